@@ -1,0 +1,33 @@
+# The two commands of the README are `make demo` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build test demo bench fuzz sanitize clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@scripts/demo.sh $(BUILD)/snipsite
+
+bench: build
+	@scripts/bench.sh $(BUILD)
+
+fuzz: deps
+	@SNIPSITE_FUZZ_DEPS=1 scripts/install-deps.sh
+	@scripts/fuzz.sh $(or $(SECONDS),60)
+
+clean:
+	rm -rf $(BUILD) build-*

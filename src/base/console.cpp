@@ -1,0 +1,46 @@
+#include "base/console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+  // One write call normally carries the whole line; the loop only matters
+  // for pipes that accept part of it.
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // A closed or broken console is not worth dying for.
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+
+void writeStderr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+
+void fatal(std::string_view message) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string line = stamp;
+  line.append(message);
+  if (line.empty() || line.back() != '\n') line.push_back('\n');
+  writeStderr(line);
+  std::_Exit(1);
+}

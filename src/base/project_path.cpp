@@ -1,0 +1,64 @@
+#include "base/project_path.h"
+
+#include <vector>
+
+namespace {
+std::string g_projectRoot;
+}
+
+void setProjectRoot(std::string root) { g_projectRoot = std::move(root); }
+
+const std::string& projectRoot() { return g_projectRoot; }
+
+std::string cleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  const bool rooted = path.front() == '/';
+  std::vector<std::string_view> kept;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view element = path.substr(i, end - i);
+    i = end + 1;
+    if (element.empty() || element == ".") continue;
+    if (element == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+      } else if (!rooted) {
+        kept.push_back(element);
+      }
+      continue;
+    }
+    kept.push_back(element);
+  }
+  std::string out;
+  if (rooted) out.push_back('/');
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (k > 0) out.push_back('/');
+    out.append(kept[k]);
+  }
+  if (out.empty()) return ".";
+  return out;
+}
+
+std::string joinPath(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined.push_back('/');
+    joined.append(part);
+  }
+  if (joined.empty()) return "";
+  return cleanPath(joined);
+}
+
+std::string projectPath(std::initializer_list<std::string_view> parts) {
+  std::string joined = g_projectRoot;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined.push_back('/');
+    joined.append(part);
+  }
+  if (joined.empty()) return "";
+  return cleanPath(joined);
+}

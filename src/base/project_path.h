@@ -1,0 +1,22 @@
+// The project root, fixed once at start-up before any other thread exists,
+// and the join of it with further path elements.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+void setProjectRoot(std::string root);
+const std::string& projectRoot();
+
+// Lexical clean of a slash-separated path: repeated separators collapse,
+// "." elements vanish and "x/.." pairs cancel. An empty path cleans to ".".
+std::string cleanPath(std::string_view path);
+
+// Joins the non-empty elements with "/" and cleans the result; "" when every
+// element is empty.
+std::string joinPath(std::initializer_list<std::string_view> parts);
+
+// The project root joined with the parts. A part is always joined onto the
+// root, even when it looks absolute.
+std::string projectPath(std::initializer_list<std::string_view> parts);

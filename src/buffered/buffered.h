@@ -1,0 +1,66 @@
+// bufferedWriter: a 64 KiB buffer in front of a destination, so that a page
+// reaches its destination in large blocks. After a failed write the writer
+// keeps the error and drops all further output.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+// Where a bufferedWriter's bytes go.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual Status write(std::string_view bytes) = 0;
+};
+
+// Appends to a string in memory; never fails.
+class StringSink final : public Sink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  Status write(std::string_view bytes) override {
+    out_.append(bytes);
+    return {};
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Writes to an open file descriptor, retrying short writes.
+class FdSink final : public Sink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  Status write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+class bufferedWriter {
+ public:
+  static constexpr size_t kBufferSize = 65536;
+
+  explicit bufferedWriter(Sink& destination);
+  bufferedWriter(const bufferedWriter&) = delete;
+  bufferedWriter& operator=(const bufferedWriter&) = delete;
+
+  Status Write(std::string_view bytes);
+  Status WriteString(std::string_view text) { return Write(text); }
+  Status Flush();
+
+ private:
+  Sink& destination_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  std::optional<Error> error_;
+};
+
+// newBufferedWriter(destination)
+inline std::unique_ptr<bufferedWriter> newBufferedWriter(Sink& destination) {
+  return std::make_unique<bufferedWriter>(destination);
+}

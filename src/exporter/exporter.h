@@ -1,0 +1,20 @@
+// Exporter: builds one static site from one chunk of articles.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "database/article.h"
+#include "main/config.h"
+
+class Exporter {
+ public:
+  virtual ~Exporter() = default;
+  // Exports the chunk as a complete site; always returns normally.
+  virtual void Run(std::span<const SnippetArticle> articles) = 0;
+};
+
+// Never fails: problems print warnings and the exporter is returned anyway.
+std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
+                                      const std::string& foldering, const std::string& authorName);

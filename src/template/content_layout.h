@@ -1,0 +1,20 @@
+// Lays out an article body from its paragraphs, images, keyword headings
+// and ad blocks in one fixed order.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/article.h"
+
+std::string renderSnippetContent(std::span<const std::string> descriptions,
+                                 std::span<const Image> images,
+                                 std::span<const std::string> relatedKW, std::string_view injectAds,
+                                 std::string_view templateType);
+
+// Picks the keyword of the next heading (never position 0) and records its
+// position in usedRelated (indexed by position). Empty when fewer than two.
+std::string pickRandomRelated(std::span<const std::string> relatedKW,
+                              std::vector<bool>& usedRelated);

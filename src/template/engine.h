@@ -1,0 +1,33 @@
+// TemplateEngine: loads a folder of *.gohtml templates into one immutable set
+// and renders a named template against a record. Loading happens once per
+// site; renders may run on any number of threads at once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "template/records.h"
+
+namespace tmpl {
+class TemplateSet;  // the parsed, read-only set
+}
+
+class TemplateEngine {
+ public:
+  explicit TemplateEngine(std::shared_ptr<const tmpl::TemplateSet> templates);
+  ~TemplateEngine();
+
+  // "error rendering template %s: %w" on failure.
+  Result<std::string> Render(std::string_view name, const ArticleData& data) const;
+  Result<std::string> Render(std::string_view name, const IndexData& data) const;
+
+  const tmpl::TemplateSet& templates() const { return *templates_; }
+
+ private:
+  std::shared_ptr<const tmpl::TemplateSet> templates_;
+};
+
+// "error parsing templates: %w" on failure.
+Result<std::unique_ptr<TemplateEngine>> NewTemplateEngine(const std::string& templateDir);

@@ -1,0 +1,197 @@
+// Test support: a throw-away project folder in /tmp and a way to run the
+// built program in it, capturing what it prints.
+#pragma once
+
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+// A temporary folder removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "snipsite-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    // Restore permissions a test may have taken away, then remove.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path_, std::filesystem::directory_options::skip_permission_denied, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      ::chmod(it->path().c_str(), 0755);
+    }
+    ::chmod(path_.c_str(), 0755);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+// Runs `program args...` in `cwd`, feeding `input` on standard input.
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd, const std::string& input = "") {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (input.empty()) {
+    close(inPipe[1]);
+    inPipe[1] = -1;
+  } else {
+    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+  }
+  RunResult result;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    if (inPipe[1] >= 0) fds.push_back({inPipe[1], POLLOUT, 0});
+    poll(fds.data(), fds.size(), -1);
+    for (const auto& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == inPipe[1]) {
+        ssize_t n = write(inPipe[1], input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n < 0 || written == input.size()) {
+          close(inPipe[1]);
+          inPipe[1] = -1;
+        }
+        continue;
+      }
+      char buffer[65536];
+      ssize_t n = read(p.fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        (p.fd == outPipe[0] ? outOpen : errOpen) = false;
+        continue;
+      }
+      (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+    }
+  }
+  if (inPipe[1] >= 0) close(inPipe[1]);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// Executes SQL against a database file, creating it when missing.
+inline void execSql(const std::filesystem::path& dbPath, const std::string& sql) {
+  std::filesystem::create_directories(dbPath.parent_path());
+  sqlite3* db = nullptr;
+  if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  std::string error = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("sqlite exec: " + error);
+}
+
+inline const char* kPostsSchema =
+    "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug TEXT, images TEXT, "
+    "ai_title TEXT, snippet TEXT, created_at DATETIME);";
+
+// A project folder with config.json, CREATE.csv, templates/, inject/ and
+// data/, and the program to run in it.
+class Project {
+ public:
+  Project() { writeConfig(R"({"data_folder":"data","export_folder":"export","inject_folder":"inject","memory":{"batch_size":100}})"); }
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path path(const std::string& relative) const { return dir_.path() / relative; }
+
+  void write(const std::string& relative, const std::string& content) const {
+    writeFile(path(relative), content);
+  }
+  std::string read(const std::string& relative) const { return readFile(path(relative)); }
+  bool exists(const std::string& relative) const {
+    return std::filesystem::exists(path(relative));
+  }
+
+  void writeConfig(const std::string& json) const { write("config.json", json); }
+
+  // Adds `count` articles with ids from `firstId`, slug "<prefix><id>", into data/<file>.
+  void addArticles(const std::string& file, int firstId, int count,
+                   const std::string& prefix = "article-") const {
+    std::string sql = "BEGIN;";
+    if (!std::filesystem::exists(path("data/" + file))) sql += kPostsSchema;
+    for (int id = firstId; id < firstId + count; ++id) {
+      std::string n = std::to_string(id);
+      sql += "INSERT INTO posts VALUES (" + n + ", 'keyword " + n + "', '" + prefix + n +
+             "', '[{\"image_url\":\"https://img.example/" + n +
+             ".jpg\",\"title\":\"Image " + n + "\"}]', 'Title " + n +
+             "', '{\"related_kw\":[\"k0\",\"k1\",\"k2\"],\"description\":[\"Paragraph one of " + n +
+             ".\",\"Paragraph two.\"]}', '2024-03-05 14:07:09');";
+    }
+    sql += "COMMIT;";
+    execSql(path("data/" + file), sql);
+  }
+
+  RunResult run(const std::vector<std::string>& args = {}, const std::string& input = "") const {
+    return runProgram(SNIPSITE_BINARY, args, root(), input);
+  }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace testing_support
