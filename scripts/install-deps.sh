@@ -13,6 +13,25 @@ packages=(
 if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# The example project's end-to-end test runs the HTML checker (a Java
+# program installed with npm below); bring Java and npm only when absent.
+if ! command -v java >/dev/null 2>&1; then packages+=(default-jre-headless); fi
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
+# Only scripts/screenshots.sh needs a browser.
+if [[ "${SNIPSITE_SCREENSHOT_DEPS:-0}" == 1 ]]; then
+  packages+=(chromium fonts-liberation fonts-dejavu-core)
+fi
+
+# The HTML checker, pinned by tools/vnu/package-lock.json. Its install script
+# (which would fetch a Java runtime) is not run: the machine's Java serves.
+install_node_tools() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if [[ ! -f "$root/tools/vnu/node_modules/vnu-jar/build/dist/vnu.jar" ]]; then
+    echo "Installing the HTML checker (npm ci in tools/vnu)"
+    (cd "$root/tools/vnu" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -22,6 +41,7 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} == 0)); then
+  install_node_tools
   exit 0
 fi
 
@@ -31,3 +51,4 @@ if [[ $(id -u) != 0 ]]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_node_tools

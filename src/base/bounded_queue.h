@@ -1,7 +1,15 @@
 // A bounded blocking queue that can be closed. A capacity of 0 makes it a
 // hand-over: put returns only once a taker has received the item.
+//
+// Waking a thread costs a system call, so sleepers are woken in groups: a
+// waiting taker once the queue holds a batch of items (or the putter has
+// nothing more to add and closes it), a waiting putter once the queue has
+// drained to half its room. Neither wait changes what the queue admits:
+// a put still blocks only while the queue is full, a take only while it is
+// empty and open.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,39 +21,58 @@
 template <class T>
 class BoundedQueue {
  public:
-  explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+  explicit BoundedQueue(size_t capacity)
+      : capacity_(capacity),
+        room_(capacity == 0 ? 1 : capacity),
+        wakeTakerAt_(std::min<size_t>(room_, kTakerWakeBatch)),
+        wakePutterAt_(room_ / 2) {}
   BoundedQueue(const BoundedQueue&) = delete;
   BoundedQueue& operator=(const BoundedQueue&) = delete;
 
   // Blocks while the queue is full. Returns false when the queue was closed.
   bool put(T item) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const size_t room = capacity_ == 0 ? 1 : capacity_;
-    notFull_.wait(lock, [&] { return closed_ || items_.size() < room; });
+    if (!closed_ && items_.size() >= room_) {
+      ++puttersWaiting_;
+      notFull_.wait(lock, [&] { return closed_ || items_.size() < room_; });
+      --puttersWaiting_;
+    }
     if (closed_) return false;
     items_.push_back(std::move(item));
     const uint64_t ticket = ++putCount_;
-    notEmpty_.notify_one();
+    const bool wakeTaker = takersWaiting_ > 0 && items_.size() >= wakeTakerAt_;
     if (capacity_ == 0) {
+      if (wakeTaker) notEmpty_.notify_all();
       taken_.wait(lock, [&] { return closed_ || takeCount_ >= ticket; });
+      return true;
     }
+    lock.unlock();
+    if (wakeTaker) notEmpty_.notify_all();
     return true;
   }
 
   // Blocks while the queue is empty and open; nullopt once closed and drained.
   std::optional<T> take() {
     std::unique_lock<std::mutex> lock(mutex_);
-    notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty() && !closed_) {
+      ++takersWaiting_;
+      notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+      --takersWaiting_;
+    }
     if (items_.empty()) return std::nullopt;
-    T item = std::move(items_.front());
+    std::optional<T> item(std::move(items_.front()));
     items_.pop_front();
     ++takeCount_;
-    notFull_.notify_one();
     if (capacity_ == 0) taken_.notify_all();
+    const bool wakePutter = puttersWaiting_ > 0 && items_.size() <= wakePutterAt_;
+    lock.unlock();
+    if (wakePutter) notFull_.notify_all();
     return item;
   }
 
   void close() {
+    // Notified under the lock: once a taker sees the queue closed, its owner
+    // may destroy it.
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
     notEmpty_.notify_all();
@@ -54,7 +81,12 @@ class BoundedQueue {
   }
 
  private:
+  static constexpr size_t kTakerWakeBatch = 64;
+
   const size_t capacity_;
+  const size_t room_;          // items the queue holds at most
+  const size_t wakeTakerAt_;   // items queued before a waiting taker is woken
+  const size_t wakePutterAt_;  // items left before a waiting putter is woken
   std::mutex mutex_;
   std::condition_variable notEmpty_;
   std::condition_variable notFull_;
@@ -62,5 +94,7 @@ class BoundedQueue {
   std::deque<T> items_;
   uint64_t putCount_ = 0;
   uint64_t takeCount_ = 0;
+  size_t takersWaiting_ = 0;
+  size_t puttersWaiting_ = 0;
   bool closed_ = false;
 };

@@ -23,7 +23,7 @@ Status FdSink::write(std::string_view bytes) {
 bufferedWriter::bufferedWriter(Sink& destination)
     : destination_(destination), buffer_(new char[kBufferSize]) {}
 
-Status bufferedWriter::Write(std::string_view bytes) {
+Status bufferedWriter::writeSlow(std::string_view bytes) {
   if (error_) return std::unexpected(*error_);
   while (bytes.size() > kBufferSize - used_) {
     if (used_ == 0) {

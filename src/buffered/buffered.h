@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,11 +50,23 @@ class bufferedWriter {
   bufferedWriter(const bufferedWriter&) = delete;
   bufferedWriter& operator=(const bufferedWriter&) = delete;
 
-  Status Write(std::string_view bytes);
+  Status Write(std::string_view bytes) {
+    // The common case, a piece that fits, stays inline: pages are written
+    // in many small pieces.
+    if (bytes.size() <= kBufferSize - used_ && !error_) {
+      if (bytes.empty()) return {};  // its data may be null, which memcpy must not see
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return {};
+    }
+    return writeSlow(bytes);
+  }
   Status WriteString(std::string_view text) { return Write(text); }
   Status Flush();
 
  private:
+  Status writeSlow(std::string_view bytes);
+
   Sink& destination_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;

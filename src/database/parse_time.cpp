@@ -76,8 +76,8 @@ class Cursor {
 };
 
 bool readDate(Cursor& in, ParsedTime& out) {
-  return in.digits(4, out.year) && in.literal('-') && in.digits(2, out.month) &&
-         in.literal('-') && in.digits(2, out.day);
+  return in.digits(4, out.year) && in.literal('-') && in.digits(2, out.month) && in.literal('-') &&
+         in.digits(2, out.day);
 }
 
 bool readClock(Cursor& in, ParsedTime& out) {

@@ -2,7 +2,10 @@
 // folder, in order, put one by one into a bounded queue.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/bounded_queue.h"

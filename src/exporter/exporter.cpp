@@ -1,1 +1,94 @@
-// Placeholder; being written.
+#include "exporter/exporter.h"
+
+#include "base/console.h"
+#include "base/project_path.h"
+#include "exporter/file_output.h"
+#include "exporter/related.h"
+#include "exporter/site_exporter.h"
+
+std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
+                                      const std::string& foldering, const std::string& authorName) {
+  return std::make_unique<SiteExporter>(config, bucket, foldering, authorName);
+}
+
+SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
+                           const std::string& foldering, const std::string& authorName)
+    : config_(config),
+      bucket_(bucket),
+      foldering_(foldering),
+      authorName_(authorName),
+      relatedBufferMax_(kRelatedWindowMax),
+      endpoint_(storageEndpoint(config)) {
+  std::string candidate = endpoint_ + "/" + bucket_;
+
+  exportPath_ = projectPath({config_.ExportFolder, foldering_});
+  if (Status made = makeFolderTree(exportPath_); !made) {
+    writeStdout("Warning: could not create export path: " + made.error().message + "\n");
+  }
+
+  // Every site loads the template set anew, so edits between sites count.
+  if (auto engine = NewTemplateEngine(projectPath({"templates"}))) {
+    engine_ = std::move(*engine);
+  } else {
+    writeStdout("Warning: template engine error: " + engine.error().message + "\n");
+  }
+
+  injectFiles_ = loadInjectFiles(config_.InjectFolder);
+
+  while (!candidate.empty() && candidate.back() == '/') candidate.pop_back();
+  baseURL_ = std::move(candidate);
+  siteName_ = authorName_ + " Ideas";
+
+  headerInjection_ = generateHeaderInjection();
+  styleName_ = config_.Template.empty() ? "modern" : config_.Template;
+  styleTemplateFile_ = styleName_ + ".gohtml";
+  styleTemplatePath_ = projectPath({"templates", styleTemplateFile_});
+}
+
+void SiteExporter::Run(std::span<const SnippetArticle> articles) {
+  copyJsFiles();
+  generateRobotsTxt();
+  // Parallel only with at least 2 workers and 50 articles for each; the
+  // comparison divides so that a huge worker count cannot overflow.
+  const int64_t workers = config_.WorkerCount;
+  const int64_t n = static_cast<int64_t>(articles.size());
+  if (workers < 2 || n / 50 < workers) {
+    runSequential(articles);
+  } else {
+    runParallel(articles);
+  }
+}
+
+std::string_view SiteExporter::injectFile(const std::string& key) const {
+  auto found = injectFiles_.find(key);
+  if (found == injectFiles_.end()) return {};
+  return found->second;
+}
+
+std::string SiteExporter::pageURL(std::string_view slug) const {
+  std::string url;
+  url.reserve(baseURL_.size() + slug.size() + 6);
+  url.append(baseURL_).append("/").append(slug).append(".html");
+  return url;
+}
+
+namespace {
+
+template <class Record>
+Result<std::string> renderWith(const TemplateEngine* engine, std::string_view name,
+                               const Record& data) {
+  if (engine == nullptr) {
+    return fail("error rendering template " + std::string(name) + ": no template set is loaded");
+  }
+  return engine->Render(name, data);
+}
+
+}  // namespace
+
+Result<std::string> SiteExporter::render(std::string_view name, const ArticleData& data) const {
+  return renderWith(engine_.get(), name, data);
+}
+
+Result<std::string> SiteExporter::render(std::string_view name, const IndexData& data) const {
+  return renderWith(engine_.get(), name, data);
+}

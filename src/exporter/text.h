@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,3 +11,10 @@ std::string Ucwords(std::string_view s);
 // Escapes backslash, double quote, line feed, carriage return and tab for a
 // JSON string, backslash first.
 std::string escapeJSON(std::string_view s);
+
+// The byte length of the Unicode White_Space character at the start of s,
+// or 0 when s does not start with one.
+size_t leadingWhiteSpaceLength(std::string_view s);
+
+// s without the Unicode White_Space characters at both of its ends.
+std::string_view trimWhiteSpace(std::string_view s);

@@ -21,14 +21,14 @@ struct MemoryConfig {
 };
 
 struct Config {
-  int64_t SplitSize = 0;      // split_size
-  int64_t WorkerCount = 0;    // worker_count
-  std::string Template;       // template
-  std::string ExportFolder;   // export_folder
-  std::string DataFolder;     // data_folder
-  std::string InjectFolder;   // inject_folder
-  ExportConfig Export;        // export
-  MemoryConfig Memory;        // memory
+  int64_t SplitSize = 0;     // split_size
+  int64_t WorkerCount = 0;   // worker_count
+  std::string Template;      // template
+  std::string ExportFolder;  // export_folder
+  std::string DataFolder;    // data_folder
+  std::string InjectFolder;  // inject_folder
+  ExportConfig Export;       // export
+  MemoryConfig Memory;       // memory
   // storage_endpoint: the public object store's origin; a trailing "/" is
   // removed. Empty means kDefaultStorageEndpoint.
   std::string StorageEndpoint;

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "main/app.h"
+
+int main(int argc, char** argv) { return runSnipsite(argc, argv); }

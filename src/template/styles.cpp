@@ -74,27 +74,36 @@ std::string_view figureFormatFor(std::string_view templateType) {
   return kDefaultFigureFormat;
 }
 
-// Prints a figure format: each "%s" takes the next argument, escaped on the
-// way in, and "%%" prints one percent sign.
+}  // namespace
+
+// Each "%s" takes the next argument, escaped on the way in, and "%%" prints
+// one percent sign. Runs without a percent sign are copied whole.
 void appendFigure(std::string& out, std::string_view format, const Image& img) {
   const std::string_view arguments[3] = {img.ImageURL, img.Title, img.Title};
   size_t next = 0;
   size_t runStart = 0;
-  for (size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != '%') continue;
+  for (size_t i = format.find('%'); i != std::string_view::npos && i + 1 < format.size();
+       i = format.find('%', runStart)) {
     out.append(format.data() + runStart, i - runStart);
     if (format[i + 1] == 's' && next < 3) {
       appendHtmlEscaped(out, arguments[next++]);
     } else {
       out.push_back('%');
     }
-    ++i;
-    runStart = i + 1;
+    runStart = i + 2;
   }
   out.append(format.data() + runStart, format.size() - runStart);
 }
 
-}  // namespace
+StyleMarkup styleMarkup(std::string_view templateType) {
+  StyleMarkup markup;
+  if (const ParagraphWrap* wrap = findParagraphWrap(templateType)) {
+    markup.paragraphOpening = wrap->opening;
+    markup.paragraphClosing = wrap->closing;
+  }
+  markup.figureFormat = figureFormatFor(templateType);
+  return markup;
+}
 
 void appendParagraphHTML(std::string& out, std::string_view content,
                          std::string_view templateType) {

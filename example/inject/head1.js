@@ -1,0 +1,2 @@
+// Lets stylesheets tell a page with scripts from one without.
+document.documentElement.classList.add("js");

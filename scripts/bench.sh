@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# `make bench`: runs the benchmark scripts under bench/ against a build
+# folder. Add a script to the list to have it run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+scripts=(
+  bench/export_bench.sh
+)
+for script in "${scripts[@]}"; do
+  bash "$script" "$build"
+done

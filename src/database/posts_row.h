@@ -1,0 +1,34 @@
+// The query that pages through the table `posts` by key, and the reading of
+// one of its rows into an article.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <string>
+
+#include "base/error.h"
+#include "database/article.h"
+
+// Parameter 1 is the last id read, parameter 2 the number of rows wanted.
+// The filters leave out rows without images or without a snippet.
+inline constexpr char kPostsQuery[] =
+    "SELECT id, keyword, slug, images, ai_title, snippet, created_at "
+    "FROM posts "
+    "WHERE id > ? "
+    "AND images IS NOT NULL AND images != '' AND images != '[]' "
+    "AND snippet IS NOT NULL AND TRIM(snippet) != '' "
+    "ORDER BY id ASC "
+    "LIMIT ?";
+
+inline constexpr int kPostsColumnCount = 7;
+
+// Which result columns are declared DATE, DATETIME or TIMESTAMP.
+using DateColumns = std::array<bool, kPostsColumnCount>;
+DateColumns findDateColumns(sqlite3_stmt* statement);
+
+// Reads the seven columns of the current row: ID, Keyword, Slug, AITitle,
+// RawSnippet and CreatedAt into article, the images text into imagesText.
+// The JSON columns are not decoded here. The error names the column.
+Status readPostsRow(sqlite3_stmt* statement, const DateColumns& dateColumns,
+                    SnippetArticle& article, std::string& imagesText);

@@ -1,0 +1,39 @@
+// File-system helpers of the site export: folder trees, whole-file reads and
+// writes, and the buffered page write with its warnings.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+// "<op> <path>: <system message>", the way file errors print.
+Error fileError(std::string_view op, std::string_view path, int err);
+
+// `name` inside `folder`, without cleaning: the caller knows `name` is a
+// single path element. An empty folder means the current folder.
+std::string inFolder(std::string_view folder, std::string_view name);
+
+// Creates `path` and every missing parent with permission 0755.
+Status makeFolderTree(const std::string& path);
+
+enum class PathState { kExists, kMissing, kUnknown };
+
+// The status of `path` (symlinks followed). kMissing only when the path or a
+// folder on its way does not exist; other failures (access denied, ...)
+// give kUnknown.
+PathState pathState(const std::string& path);
+
+Result<std::string> readWholeFile(const std::string& path);
+
+// Creates or truncates `path` with `mode` (before the mask) and writes
+// `content` in full.
+Status writeWholeFile(const std::string& path, std::string_view content, mode_t mode);
+
+// Writes `content` as the whole file at `path` (0666 before the mask).
+// Prints "Warning: could not create file %s: %v" when the file cannot be
+// created and "Warning: could not write file %s: %v" when writing or
+// closing it fails. Safe to call from several threads at once, also for
+// the same path: the file then holds one caller's content whole.
+void writeFileBuffered(const std::string& path, std::string_view content);

@@ -1,0 +1,72 @@
+// The sequential site run: one article after another on the calling
+// thread, with the sitemap written entry by entry.
+#include "base/console.h"
+#include "exporter/file_output.h"
+#include "exporter/related.h"
+#include "exporter/site_exporter.h"
+
+void SiteExporter::runSequential(std::span<const SnippetArticle> articles) {
+  relatedBuffer_.clear();
+  firstArticles_.clear();
+  articleCount_ = 0;
+  const int64_t splitSize = config_.SplitSize < 1 ? 5000 : config_.SplitSize;
+
+  // A chunk never exceeds the split size, so in practice there is a single
+  // split. Were a larger chunk handed in, each further split would start
+  // afresh: lists emptied and sitemap.xml opened again (and truncated).
+  int64_t currentSplitNum = 0;
+  std::unique_ptr<SitemapFile> sitemap;
+  for (const SnippetArticle& row : articles) {
+    const int64_t splitFolderNum = articleCount_ / splitSize + 1;
+    ++articleCount_;
+    if (splitFolderNum != currentSplitNum) {
+      if (currentSplitNum > 0) finalizeSitemap(sitemap);
+      relatedBuffer_.clear();
+      firstArticles_.clear();
+      sitemap = initSitemap();
+      currentSplitNum = splitFolderNum;
+    }
+    processArticle(row, sitemap.get());
+  }
+  if (currentSplitNum > 0) {
+    finalizeSitemap(sitemap);
+    // Written whatever export.generate_index says.
+    generateIndex();
+  }
+  writeStdout("Export completed for bucket: " + bucket_ + " (" + foldering_ + ")\n");
+}
+
+void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter) {
+  ArticleMeta meta = articleMetaOf(row);
+  if (firstArticles_.size() < kFirstArticlesMax) firstArticles_.push_back(meta);
+  relatedBuffer_.push_back(std::move(meta));
+  if (relatedBuffer_.size() > relatedBufferMax_) relatedBuffer_.pop_front();
+  // Picked after the article joined the window, so it is a candidate too.
+  const std::vector<ArticleMeta> related = getRelatedArticles();
+
+  auto page = buildArticlePage(row, related, headerInjection_, injectFile("footer"),
+                               injectFile("adsinarticle"));
+  if (!page) {
+    // The article keeps its place in both lists all the same.
+    writeStdout("Warning: error rendering " + row.Slug + ": " + page.error().message + "\n");
+    return;
+  }
+  writeArticlePage(row.Slug, *page);
+  // Listed even when the page file could not be created.
+  if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(row.Slug));
+}
+
+std::vector<ArticleMeta> SiteExporter::getRelatedArticles() const {
+  return pickRelated(relatedBuffer_);
+}
+
+std::unique_ptr<SitemapFile> SiteExporter::initSitemap() const {
+  // Sitemaps off: sitemap.xml is neither created nor touched.
+  if (!config_.Export.GenerateSitemap) return nullptr;
+  return SitemapFile::create(inFolder(exportPath_, "sitemap.xml"));
+}
+
+void SiteExporter::finalizeSitemap(std::unique_ptr<SitemapFile>& sitemap) {
+  if (sitemap) sitemap->finish();
+  sitemap.reset();
+}

@@ -1,0 +1,97 @@
+// SiteExporter: the state of one site's export, made for one chunk and run
+// once. The per-site constants are set by the constructor and only read
+// afterwards, so parallel workers share them without a lock; the run state
+// is touched only by the thread that called Run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bounded_queue.h"
+#include "base/error.h"
+#include "exporter/exporter.h"
+#include "exporter/sitemap.h"
+#include "main/config.h"
+#include "template/engine.h"
+#include "template/records.h"
+
+// Reads footer.php and adsinarticle.php from the inject folder into a map
+// keyed "footer" and "adsinarticle"; unreadable files are left out.
+std::map<std::string, std::string> loadInjectFiles(const std::string& injectFolder);
+
+class SiteExporter final : public Exporter {
+ public:
+  SiteExporter(const Config& config, const std::string& bucket, const std::string& foldering,
+               const std::string& authorName);
+
+  void Run(std::span<const SnippetArticle> articles) override;
+
+  // Renders one article's page; writes nothing. Its only file-system access
+  // is the status query that picks the template.
+  Result<std::string> buildArticlePage(const SnippetArticle& article,
+                                       std::span<const ArticleMeta> relatedArticles,
+                                       std::string_view headerInject, std::string_view footerInject,
+                                       std::string_view adsInject) const;
+
+  // The three script elements of every page head.
+  std::string generateHeaderInjection() const;
+
+  const std::string& baseURL() const { return baseURL_; }
+  const std::string& exportPath() const { return exportPath_; }
+
+ private:
+  // Site assets.
+  void copyJsFiles() const;
+  void generateRobotsTxt() const;
+
+  // Sequential run.
+  void runSequential(std::span<const SnippetArticle> articles);
+  void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter);
+  std::vector<ArticleMeta> getRelatedArticles() const;
+  std::unique_ptr<SitemapFile> initSitemap() const;
+  static void finalizeSitemap(std::unique_ptr<SitemapFile>& sitemap);
+
+  // Parallel run.
+  void runParallel(std::span<const SnippetArticle> articles);
+  void processBatch(int64_t workerID, std::span<const SnippetArticle> batch,
+                    std::span<const std::vector<ArticleMeta>> relatedMap,
+                    BoundedQueue<std::string>& sitemapChan, BoundedQueue<Error>& errChan) const;
+
+  // Shared by both runs.
+  void writeArticlePage(const std::string& slug, std::string_view page) const;
+  std::string pageURL(std::string_view slug) const;
+  std::string_view injectFile(const std::string& key) const;
+  // Renders through the engine; fails like any render when none is loaded.
+  Result<std::string> render(std::string_view name, const ArticleData& data) const;
+  Result<std::string> render(std::string_view name, const IndexData& data) const;
+  void generateIndex() const;
+
+  // Per-site constants.
+  const Config config_;
+  const std::string bucket_;
+  const std::string foldering_;
+  const std::string authorName_;
+  std::string baseURL_;
+  std::string siteName_;
+  std::string exportPath_;
+  std::unique_ptr<TemplateEngine> engine_;  // null when loading failed
+  std::map<std::string, std::string> injectFiles_;
+  const size_t relatedBufferMax_;
+  // Derived once from the constants above instead of once per page.
+  std::string endpoint_;
+  std::string headerInjection_;
+  std::string styleName_;          // the configured template, or "modern"
+  std::string styleTemplateFile_;  // styleName_ + ".gohtml"
+  std::string styleTemplatePath_;  // where the status query looks for it
+
+  // Run state.
+  std::deque<ArticleMeta> relatedBuffer_;
+  std::vector<ArticleMeta> firstArticles_;
+  int64_t articleCount_ = 0;
+};

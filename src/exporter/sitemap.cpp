@@ -1,0 +1,69 @@
+#include "exporter/sitemap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "base/console.h"
+#include "exporter/file_output.h"
+#include "template/html_escape.h"
+
+void appendSitemapEntry(std::string& out, std::string_view pageURL) {
+  out.append("  <url><loc>");
+  appendHtmlEscaped(out, pageURL);
+  out.append("</loc></url>\n");
+}
+
+std::unique_ptr<SitemapFile> SitemapFile::create(const std::string& path) {
+  // A NUL byte would silently cut the name short at the system call.
+  const int fd = path.find('\0') != std::string::npos
+                     ? (errno = EINVAL, -1)
+                     : ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    writeStdout("Warning: could not create sitemap: " + fileError("open", path, errno).message +
+                "\n");
+    return nullptr;
+  }
+  std::unique_ptr<SitemapFile> file(new SitemapFile(path, fd));
+  (void)file->writer_.WriteString(kSitemapHead);
+  return file;
+}
+
+SitemapFile::SitemapFile(std::string path, int fd)
+    : path_(std::move(path)), fd_(fd), sink_(fd), writer_(sink_) {}
+
+SitemapFile::~SitemapFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SitemapFile::add(std::string_view pageURL) {
+  line_.clear();
+  appendSitemapEntry(line_, pageURL);
+  // The writer keeps its first error and drops what follows; finish()
+  // reports it.
+  (void)writer_.WriteString(line_);
+}
+
+void SitemapFile::finish() {
+  if (fd_ < 0) return;
+  (void)writer_.WriteString(kSitemapTail);
+  Status flushed = writer_.Flush();
+  const int closeErr = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  std::string problem;
+  if (!flushed) {
+    problem = "write " + path_ + ": " + flushed.error().message;
+  } else if (closeErr != 0) {
+    problem = fileError("close", path_, closeErr).message;
+  }
+  if (!problem.empty()) {
+    writeStdout("Warning: could not write file " + path_ + ": " + problem + "\n");
+  }
+}
+
+void writeSitemap(const std::string& path, std::span<const std::string> pageURLs) {
+  std::unique_ptr<SitemapFile> file = SitemapFile::create(path);
+  if (!file) return;
+  for (const std::string& url : pageURLs) file->add(url);
+  file->finish();
+}

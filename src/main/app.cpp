@@ -1,0 +1,71 @@
+#include "main/app.h"
+
+#include <string>
+#include <vector>
+
+#include "base/console.h"
+#include "base/project_path.h"
+#include "main/command_line.h"
+#include "main/config.h"
+#include "main/direct_mode.h"
+#include "main/export_run.h"
+#include "main/interactive.h"
+#include "main/project_root.h"
+#include "main/read_file.h"
+#include "main/template_catalogue.h"
+
+namespace {
+
+Config loadConfig() {
+  const std::string path = projectPath({"config.json"});
+  Result<std::string> text = readWholeFile(path);
+  if (!text) fatal("Error reading config.json at " + path + ": " + text.error().message);
+  Result<Config> config = decodeConfig(*text);
+  if (!config) fatal("Error parsing config.json: " + config.error().message);
+  return *config;
+}
+
+std::string catalogueListing(const std::vector<std::string>& templates) {
+  std::string text;
+  for (size_t i = 0; i < templates.size(); ++i) {
+    text.append(std::to_string(i + 1)).append("|").append(templates[i]).append("\n");
+  }
+  return text;
+}
+
+}  // namespace
+
+int runSnipsite(int argc, char** argv) {
+  // The root is fixed before anything else, and never changes afterwards.
+  setProjectRoot(findProjectRoot(runningProgramPath(), currentWorkingFolder()));
+
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  const CommandLineOutcome commandLine = parseCommandLine(args);
+  if (commandLine.kind == CommandLineOutcome::Kind::Help) {
+    writeStderr(commandLine.stderrText);
+    return 0;
+  }
+  if (commandLine.kind == CommandLineOutcome::Kind::Error) {
+    writeStderr(commandLine.stderrText);
+    return 2;
+  }
+  const CommandLine& flags = commandLine.values;
+
+  Config config = loadConfig();
+  const std::vector<std::string> templates = getAvailableTemplates();
+
+  if (flags.listTemplates) {
+    writeStdout(catalogueListing(templates));
+    return 0;
+  }
+  if (flags.interactive) {
+    const std::string defaultTemplate = config.Template.empty() ? "modern" : config.Template;
+    runInteractive(config, templates, defaultTemplate, flags.createCsv);
+    return 0;
+  }
+  applyDirectOverrides(config, flags, templates);
+  writeStdout(directSummary(config, flags.createCsv));
+  runExport(config, flags.createCsv);
+  return 0;
+}

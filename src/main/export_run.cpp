@@ -1,0 +1,103 @@
+#include "main/export_run.h"
+
+#include <malloc.h>
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "base/console.h"
+#include "database/stream.h"
+#include "exporter/exporter.h"
+#include "main/mappings.h"
+
+namespace {
+
+constexpr int64_t kDefaultSplitSize = 5000;
+
+using Chunk = std::vector<SnippetArticle>;
+
+// A chunk with room for a whole site, reserved in one piece.
+Chunk reserveChunk(int64_t splitSize) {
+  Chunk chunk;
+  try {
+    chunk.reserve(static_cast<size_t>(splitSize));
+  } catch (const std::length_error&) {
+    fatal("Error: split_size " + std::to_string(splitSize) +
+          " is too large: cannot reserve room for a chunk of that many articles");
+  } catch (const std::bad_alloc&) {
+    fatal("Error: split_size " + std::to_string(splitSize) +
+          " is too large: cannot reserve room for a chunk of that many articles");
+  }
+  return chunk;
+}
+
+void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk) {
+  writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
+              " | Name: " + mapping.Name + " | Articles: " + std::to_string(chunk.size()) + "\n");
+  std::unique_ptr<Exporter> exporter =
+      NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name);
+  exporter->Run(chunk);
+}
+
+// Frees a finished chunk and hands its memory back, so that memory does not
+// pile up from site to site.
+void releaseChunk(Chunk& chunk) {
+  Chunk().swap(chunk);
+  ::malloc_trim(0);
+}
+
+}  // namespace
+
+void runExport(Config config, const std::string& createCsv) {
+  if (config.Memory.BatchSize < 0) {
+    fatal("Error: memory.batch_size must not be negative (got " +
+          std::to_string(config.Memory.BatchSize) + ")");
+  }
+  const int64_t splitSize = config.SplitSize < 1 ? kDefaultSplitSize : config.SplitSize;
+  Chunk chunk = reserveChunk(splitSize);
+
+  Result<std::vector<Mapping>> mappings = readCreateCsv(createCsv);
+  if (!mappings) fatal("Error reading CREATE.csv: " + mappings.error().message);
+  writeStdout("Found " + std::to_string(mappings->size()) + " bucket mappings in " + createCsv +
+              "\n");
+  writeStdout("Streaming snippet articles from database...\n");
+
+  ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
+  ResultChannel result;
+  std::thread producer(streamSnippetArticles, config.DataFolder, config.Memory.BatchSize,
+                       std::ref(queue), std::ref(result));
+
+  size_t mappingIdx = 0;
+  int64_t totalArticles = 0;
+  while (std::optional<SnippetArticle> article = queue.take()) {
+    ++totalArticles;
+    // Articles beyond the last mapping are counted and dropped at once:
+    // nothing would ever read them.
+    if (mappingIdx >= mappings->size()) continue;
+    chunk.push_back(std::move(*article));
+    if (static_cast<int64_t>(chunk.size()) >= splitSize) {
+      exportSite(config, (*mappings)[mappingIdx], chunk);
+      releaseChunk(chunk);
+      ++mappingIdx;
+      if (mappingIdx < mappings->size()) chunk = reserveChunk(splitSize);
+    }
+  }
+
+  Status streamed = result.take();
+  producer.join();
+  if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
+
+  if (!chunk.empty() && mappingIdx < mappings->size()) {
+    exportSite(config, (*mappings)[mappingIdx], chunk);
+    releaseChunk(chunk);
+    ++mappingIdx;
+  }
+  for (; mappingIdx < mappings->size(); ++mappingIdx) {
+    writeStdout("\n[" + (*mappings)[mappingIdx].Foldering + "] SKIPPED - no articles left\n");
+  }
+  writeStdout("\nTotal articles streamed: " + std::to_string(totalArticles) + "\n");
+  writeStdout(std::string(40, '=') + "\n" + "All exports completed!\n");
+}

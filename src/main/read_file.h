@@ -1,0 +1,12 @@
+// Reading whole files, with the system's description of a failure.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+// Reads everything from an open descriptor.
+Result<std::string> readDescriptor(int fd);
+
+// Opens, reads and closes a file. The error is the system's message alone.
+Result<std::string> readWholeFile(const std::string& path);

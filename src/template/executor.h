@@ -1,0 +1,34 @@
+// Executor: runs a template of a set against a record. All state of a run
+// (variables, produced text, depth and step counters) belongs to that run,
+// so one set serves any number of runs at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "buffered/buffered.h"
+#include "template/template_set.h"
+#include "template/value.h"
+
+namespace tmpl {
+
+// Nested template calls and control structures together may go this deep.
+inline constexpr int kMaxExecDepth = 1000;
+// A run stops after this many executed nodes and loop rounds, so that no
+// template can keep a render busy for long (recursion that fans out).
+inline constexpr uint64_t kMaxExecSteps = 10'000'000;
+// Nor can it produce more than this many bytes.
+inline constexpr uint64_t kMaxOutputBytes = uint64_t{256} << 20;
+
+// Runs the template called name with dot as its record, writing through
+// out. Errors read "file:line: what went wrong".
+Status executeTemplate(const TemplateSet& set, std::string_view name, const Value& dot,
+                       bufferedWriter& out);
+
+// The same into a string; convenient for tests and tools.
+Result<std::string> executeToString(const TemplateSet& set, std::string_view name,
+                                    const Value& dot);
+
+}  // namespace tmpl

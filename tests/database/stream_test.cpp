@@ -1,0 +1,425 @@
+#include "database/stream.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/project_path.h"
+#include "support/project.h"
+
+namespace {
+
+using testing_support::execSql;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// Every connection the process opens gets two test hooks: a trace of the
+// posts queries as run, with their bound values, and `flaky(id, value)`,
+// which fails while failuresLeft is not 0 on the row with id failAt.
+struct Hooks {
+  std::mutex mutex;
+  std::vector<std::string> queries;
+  int64_t failAt = 0;
+  int failuresLeft = 0;  // negative: fail every time
+};
+Hooks g_hooks;
+
+int traceQuery(unsigned, void*, void* statement, void*) {
+  char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+  if (sql && std::strstr(sql, "FROM posts WHERE id >")) {
+    std::lock_guard<std::mutex> lock(g_hooks.mutex);
+    g_hooks.queries.emplace_back(sql);
+  }
+  sqlite3_free(sql);
+  return 0;
+}
+
+void flaky(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_int64(args[0]) == g_hooks.failAt && g_hooks.failuresLeft != 0) {
+    if (g_hooks.failuresLeft > 0) --g_hooks.failuresLeft;
+    sqlite3_result_error(context, "flaky read", -1);
+    return;
+  }
+  sqlite3_result_value(context, args[1]);
+}
+
+int installHooks(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceQuery, nullptr);
+  sqlite3_create_function(db, "flaky", 2, SQLITE_UTF8, nullptr, flaky, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+// The lower bound of each posts query run, read from its bound text.
+std::vector<int64_t> queryStarts() {
+  std::lock_guard<std::mutex> lock(g_hooks.mutex);
+  std::vector<int64_t> starts;
+  for (const std::string& sql : g_hooks.queries) {
+    const size_t at = sql.find("WHERE id > ") + std::strlen("WHERE id > ");
+    starts.push_back(std::stoll(sql.substr(at)));
+  }
+  return starts;
+}
+
+// One posts row as SQL literals; the slug names the row in the results.
+struct Post {
+  std::string id;
+  std::string keyword = "'kw'";
+  std::string slug;
+  std::string images = R"('[{"image_url":"u","title":"t"}]')";
+  std::string aiTitle = "'title'";
+  std::string snippet = R"('{"related_kw":["r"],"description":["p"]}')";
+  std::string createdAt = "'2024-03-05 14:07:09'";
+};
+
+Post post(int64_t id) {
+  Post p;
+  p.id = std::to_string(id);
+  p.slug = "'s" + p.id + "'";
+  return p;
+}
+
+Post droppedPost(int64_t id) {
+  Post p = post(id);
+  p.snippet = R"('{"related_kw":["r"],"description":[]}')";
+  return p;
+}
+
+constexpr char kSchema[] =
+    "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug TEXT, images TEXT, "
+    "ai_title TEXT, snippet TEXT, created_at DATETIME);";
+
+void writeDatabase(const std::filesystem::path& file, const std::vector<Post>& posts,
+                   const std::string& schema = kSchema, const std::string& table = "posts") {
+  std::string sql = "BEGIN;" + schema;
+  for (const Post& p : posts) {
+    sql += "INSERT INTO " + table + " VALUES (" + p.id + "," + p.keyword + "," + p.slug + "," +
+           p.images + "," + p.aiTitle + "," + p.snippet + "," + p.createdAt + ");";
+  }
+  sql += "COMMIT;";
+  execSql(file, sql);
+}
+
+struct Outcome {
+  std::vector<SnippetArticle> articles;
+  Status result;
+  std::vector<std::string> slugs() const {
+    std::vector<std::string> slugs;
+    for (const SnippetArticle& a : articles) slugs.push_back(a.Slug);
+    return slugs;
+  }
+};
+
+class StreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(installHooks));
+    std::lock_guard<std::mutex> lock(g_hooks.mutex);
+    g_hooks.queries.clear();
+    g_hooks.failAt = 0;
+    g_hooks.failuresLeft = 0;
+    setProjectRoot(root_.path().string());
+  }
+  void TearDown() override { setProjectRoot(""); }
+
+  std::filesystem::path data() const { return root_.path() / "data"; }
+  std::filesystem::path data(const std::string& name) const { return data() / name; }
+
+  // Runs the stream as the export run does: a producer thread, a queue with
+  // room for one batch, the result read once the queue is drained.
+  Outcome stream(int64_t batchSize) {
+    ArticleQueue queue(static_cast<size_t>(batchSize));
+    ResultChannel results;
+    std::thread producer([&] { streamSnippetArticles("data", batchSize, queue, results); });
+    Outcome outcome;
+    while (std::optional<SnippetArticle> article = queue.take()) {
+      outcome.articles.push_back(std::move(*article));
+    }
+    outcome.result = results.take();
+    producer.join();
+    return outcome;
+  }
+
+  TempDir root_;
+};
+
+using Slugs = std::vector<std::string>;
+
+TEST_F(StreamTest, ReadsDatabaseFilesInByteOrderAndSkipsEverythingElse) {
+  // Every file holds one row with id 1, so a later file is read only if
+  // its paging starts again from the beginning.
+  for (const char* name :
+       {"b.db", "A.db", "a.sqlite", "posts.DB", "archive.Sqlite", "10.db", "9.db"}) {
+    Post p = post(1);
+    p.slug = std::string("'") + name + "'";
+    writeDatabase(data(name), {p});
+  }
+  // Reading any of these would fail the stream.
+  for (const char* name :
+       {"posts.sqlite3", "posts.db.bak", "x.db-journal", "x.db-wal", "notes", "db"}) {
+    writeFile(data(name), "not a database");
+  }
+  std::filesystem::create_directories(data("old.db"));
+  std::filesystem::create_directory_symlink(data("old.db"), data("link.db"));
+
+  Outcome outcome = stream(10);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  EXPECT_EQ(outcome.slugs(),
+            (Slugs{"10.db", "9.db", "A.db", "a.sqlite", "archive.Sqlite", "b.db", "posts.DB"}));
+}
+
+TEST_F(StreamTest, NoDatabaseFileIsSuccessWithoutArticles) {
+  std::filesystem::create_directories(data());
+  EXPECT_TRUE(stream(10).result);
+  writeFile(data("readme.txt"), "nothing here");
+  Outcome outcome = stream(10);
+  EXPECT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.articles.empty());
+}
+
+struct PagingCase {
+  const char* name;
+  std::vector<Post> posts;
+  int64_t batchSize;
+  Slugs delivered;
+  std::vector<int64_t> queryStarts;
+};
+
+void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.name; }
+
+class StreamPagingTest : public StreamTest, public testing::WithParamInterface<PagingCase> {};
+
+TEST_P(StreamPagingTest, PagesByKeyAndEndsWithAnEmptyBatch) {
+  const PagingCase& c = GetParam();
+  writeDatabase(data("posts.db"), c.posts);
+  Outcome outcome = stream(c.batchSize);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  EXPECT_EQ(outcome.slugs(), c.delivered);
+  EXPECT_EQ(queryStarts(), c.queryStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, StreamPagingTest,
+    testing::Values(
+        PagingCase{"IdsWithGaps", {post(5), post(7), post(9)}, 2, {"s5", "s7", "s9"}, {0, 7, 9}},
+        PagingCase{"OneRowPerBatch", {post(1), post(2)}, 1, {"s1", "s2"}, {0, 1, 2}},
+        // Dropped rows advance the paging too; a batch of only dropped rows
+        // still leads to the next.
+        PagingCase{"DroppedRows",
+                   {droppedPost(1), droppedPost(2), post(3), droppedPost(4), post(5)},
+                   2,
+                   {"s3", "s5"},
+                   {0, 2, 4, 5}},
+        PagingCase{"ZeroAndNegativeIdsNeverRead", {post(-3), post(0), post(1)}, 10, {"s1"}, {0, 1}},
+        PagingCase{"BatchSizeZero", {post(1), post(2)}, 0, {}, {0}}),
+    [](const testing::TestParamInfo<PagingCase>& info) { return info.param.name; });
+
+TEST_F(StreamTest, FiltersRowsAndDecodesTheRest) {
+  auto with = [](int id, auto change) {
+    Post p = post(id);
+    change(p);
+    return p;
+  };
+  writeDatabase(
+      data("posts.db"),
+      {with(1, [](Post& p) { p.images = "NULL"; }), with(2, [](Post& p) { p.images = "''"; }),
+       with(3, [](Post& p) { p.images = "'[]'"; }), with(4, [](Post& p) { p.snippet = "NULL"; }),
+       with(5, [](Post& p) { p.snippet = "'   '"; }),
+       with(6, [](Post& p) { p.snippet = "char(9, 10)"; }),  // passes the filter, fails to decode
+       with(7,
+            [](Post& p) {
+              p.images = "'not json'";
+              p.aiTitle = "NULL";
+            }),
+       with(8, [](Post& p) {
+         p.keyword = "'Best Shoes'";
+         p.images = R"('[{"image_url":"https://img/1.jpg","title":"One"},{"TITLE":"Two"}]')";
+         p.snippet = R"(' {"related_kw":["a","b"],"description":["First.",null]} ')";
+         p.createdAt = "'2024-03-05'";
+       })});
+  Outcome outcome = stream(100);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  ASSERT_EQ(outcome.slugs(), (Slugs{"s7", "s8"}));
+
+  const SnippetArticle& noImages = outcome.articles[0];
+  EXPECT_TRUE(noImages.Images.empty());
+  EXPECT_EQ(noImages.AITitle, "");
+  EXPECT_EQ(noImages.Snippet.Description, std::vector<std::string>{"p"});
+
+  const SnippetArticle& full = outcome.articles[1];
+  EXPECT_EQ(full.ID, 8);
+  EXPECT_EQ(full.Keyword, "Best Shoes");
+  EXPECT_EQ(full.AITitle, "title");
+  ASSERT_EQ(full.Images.size(), 2u);
+  EXPECT_EQ(full.Images[0].ImageURL, "https://img/1.jpg");
+  EXPECT_EQ(full.Images[0].Title, "One");
+  EXPECT_EQ(full.Images[1].Title, "Two");
+  EXPECT_EQ(full.Snippet.RelatedKW, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(full.Snippet.Description, (std::vector<std::string>{"First.", ""}));
+  EXPECT_EQ(full.RawSnippet, R"( {"related_kw":["a","b"],"description":["First.",null]} )");
+  EXPECT_EQ(full.CreatedAt, "2024-03-05T00:00:00Z");
+}
+
+TEST_F(StreamTest, DateTextIsNormalisedOnlyInColumnsDeclaredAsDates) {
+  writeDatabase(data("a.db"), {post(1)});
+  std::string textSchema = kSchema;
+  textSchema.replace(textSchema.find("created_at DATETIME"), 19, "created_at TEXT");
+  writeDatabase(data("b.db"), {post(1)}, textSchema);
+  Outcome outcome = stream(10);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  ASSERT_EQ(outcome.articles.size(), 2u);
+  EXPECT_EQ(outcome.articles[0].CreatedAt, "2024-03-05T14:07:09Z");
+  EXPECT_EQ(outcome.articles[1].CreatedAt, "2024-03-05 14:07:09");
+}
+
+TEST_F(StreamTest, AStepErrorAfterTheFirstRowEndsOnlyThatBatch) {
+  writeDatabase(data("posts.db"), {post(1), post(2), post(3)},
+                std::string(kSchema).replace(13, 5, "raw") +
+                    "CREATE VIEW posts AS SELECT id, keyword, slug, images, ai_title, "
+                    "flaky(id, snippet) AS snippet, created_at FROM raw;",
+                "raw");
+  g_hooks.failAt = 2;
+  g_hooks.failuresLeft = 1;
+  Outcome outcome = stream(10);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  EXPECT_EQ(outcome.slugs(), (Slugs{"s1", "s2", "s3"}));
+  EXPECT_EQ(queryStarts(), (std::vector<int64_t>{0, 1, 3}));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& data)> setUp;
+  std::string error;  // "<data>" stands for the data folder's path
+  Slugs deliveredFirst;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class StreamFailureTest : public StreamTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StreamFailureTest, EndsWithTheErrorAfterTheArticlesBeforeIt) {
+  const FailureCase& c = GetParam();
+  c.setUp(data());
+  Outcome outcome = stream(10);
+  ASSERT_FALSE(outcome.result);
+  std::string expected = c.error;
+  if (size_t at = expected.find("<data>"); at != std::string::npos) {
+    expected.replace(at, 6, data().string());
+  }
+  EXPECT_EQ(outcome.result.error().message, expected);
+  EXPECT_EQ(outcome.slugs(), c.deliveredFirst);
+}
+
+// A file after the failing one that would be streamed if the stream went on.
+void writeLaterFile(const std::filesystem::path& data) { writeDatabase(data / "z.db", {post(9)}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StreamFailureTest,
+    testing::Values(
+        FailureCase{"MissingDataFolder",
+                    [](const auto&) {},
+                    "error reading data folder <data>: No such file or directory",
+                    {}},
+        FailureCase{"DataFolderIsAFile",
+                    [](const auto& data) {
+                      writeFile(data, "a file");
+                    },
+                    "error reading data folder <data>: Not a directory",
+                    {}},
+        FailureCase{"TextFileNamedLikeADatabase",
+                    [](const auto& data) {
+                      writeDatabase(data / "a.db", {post(1), post(2)});
+                      writeFile(data / "notes.db", "These are my notes, not a database.\n");
+                      writeLaterFile(data);
+                    },
+                    "error querying database: file is not a database",
+                    {"s1", "s2"}},
+        FailureCase{"NoPostsTable",
+                    [](const auto& data) {
+                      writeDatabase(data / "a.db", {post(1)});
+                      execSql(data / "b.db", "CREATE TABLE articles (id INTEGER);");
+                      writeLaterFile(data);
+                    },
+                    "error querying database: no such table: posts",
+                    {"s1"}},
+        FailureCase{"MissingColumn",
+                    [](const auto& data) {
+                      execSql(data / "a.db",
+                              "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug "
+                              "TEXT, images TEXT, ai_title TEXT, snippet TEXT);");
+                    },
+                    "error querying database: no such column: created_at",
+                    {}},
+        FailureCase{"NullKeyword",
+                    [](const auto& data) {
+                      Post bad = post(2);
+                      bad.keyword = "NULL";
+                      writeDatabase(data / "a.db", {post(1), bad, post(3)});
+                      writeLaterFile(data);
+                    },
+                    "error scanning row: column 1 (keyword): NULL cannot be read as a string",
+                    {"s1"}},
+        FailureCase{"NullCreatedAt",
+                    [](const auto& data) {
+                      Post bad = post(1);
+                      bad.createdAt = "NULL";
+                      writeDatabase(data / "a.db", {bad});
+                    },
+                    "error scanning row: column 6 (created_at): NULL cannot be read as a string",
+                    {}},
+        FailureCase{"IdNotAnInteger",
+                    [](const auto& data) {
+                      Post bad = post(0);
+                      bad.id = "'12a'";
+                      std::string schema = kSchema;
+                      schema.replace(schema.find("INTEGER PRIMARY KEY"), 19, "TEXT");
+                      writeDatabase(data / "a.db", {bad}, schema);
+                    },
+                    "error scanning row: column 0 (id): text is not a decimal 64-bit integer",
+                    {}},
+        // Text ids in a column without a type sort after every number, so
+        // every batch would bring them back.
+        FailureCase{"IdsThatDoNotAscend",
+                    [](const auto& data) {
+                      Post five = post(5), seven = post(7);
+                      five.id = "'5'";
+                      seven.id = "'7'";
+                      std::string schema = kSchema;
+                      schema.replace(schema.find(" INTEGER PRIMARY KEY"), 20, "");
+                      writeDatabase(data / "a.db", {five, seven}, schema);
+                    },
+                    "error scanning row: column 0 (id): 5 does not follow 7 in ascending order",
+                    {"s5", "s7"}},
+        // A step error that persists where the next batch starts fails that
+        // batch's query.
+        FailureCase{"PersistentStepError",
+                    [](const auto& data) {
+                      g_hooks.failAt = 2;
+                      g_hooks.failuresLeft = -1;
+                      writeDatabase(data / "a.db", {post(1), post(2), post(3)},
+                                    std::string(kSchema).replace(13, 5, "raw") +
+                                        "CREATE VIEW posts AS SELECT id, keyword, slug, images, "
+                                        "ai_title, flaky(id, snippet) AS snippet, created_at "
+                                        "FROM raw;",
+                                    "raw");
+                    },
+                    "error querying database: flaky read",
+                    {"s1"}}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(ResultChannelTest, HandsOverOneValue) {
+  ResultChannel channel;
+  std::thread producer([&] { channel.put(fail("boom")); });
+  Status status = channel.take();
+  producer.join();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "boom");
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "exporter/file_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/site_fixture.h"
+
+namespace {
+
+using testing_support::CapturedStdout;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+std::string writeCapturing(const std::string& path, const std::string& content) {
+  CapturedStdout captured;
+  writeFileBuffered(path, content);
+  return captured.finish();
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+TEST(WriteFileBuffered, WritesTruncatesAndUsesModeBeforeMask) {
+  TempDir dir;
+  const std::string path = (dir.path() / "page.html").string();
+  const mode_t old = umask(0);
+
+  const std::string big(200000, 'x');  // larger than the 64 KiB buffer
+  EXPECT_EQ(writeCapturing(path, big), "");
+  EXPECT_EQ(readFile(path), big);
+  EXPECT_EQ(modeOf(path), 0666u);
+
+  EXPECT_EQ(writeCapturing(path, "short"), "");
+  EXPECT_EQ(readFile(path), "short");
+  EXPECT_EQ(writeCapturing(path, ""), "");
+  EXPECT_EQ(readFile(path), "");
+
+  umask(022);
+  const std::string masked = (dir.path() / "masked.html").string();
+  writeCapturing(masked, "m");
+  EXPECT_EQ(modeOf(masked), 0644u);
+  umask(old);
+}
+
+TEST(WriteFileBuffered, ReportsFilesThatCannotBeCreated) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "no-such-folder" / "a.html").string();
+  EXPECT_EQ(writeCapturing(missing, "x"), "Warning: could not create file " + missing + ": open " +
+                                              missing + ": No such file or directory\n");
+
+  // A NUL byte cannot be part of a file name; the name is never cut short.
+  const std::string withNul = (dir.path() / "a").string() + std::string(1, '\0') + "b.html";
+  EXPECT_EQ(writeCapturing(withNul, "x"), "Warning: could not create file " + withNul + ": open " +
+                                              withNul + ": Invalid argument\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a"));
+
+  // A folder where the page should be.
+  const std::string folder = (dir.path() / "taken.html").string();
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(writeCapturing(folder, "x"),
+            "Warning: could not create file " + folder + ": open " + folder + ": Is a directory\n");
+}
+
+TEST(WriteFileBuffered, ReportsWritesThatFailAfterCreation) {
+  TempDir dir;
+  const std::string path = (dir.path() / "full.html").string();
+  std::filesystem::create_symlink("/dev/full", path);
+  EXPECT_EQ(writeCapturing(path, "page"), "Warning: could not write file " + path + ": write " +
+                                              path + ": No space left on device\n");
+  // An empty page needs no write, so nothing can fail.
+  EXPECT_EQ(writeCapturing(path, ""), "");
+}
+
+TEST(WriteFileBuffered, ConcurrentWritesOfOnePathLeaveOneWholePage) {
+  TempDir dir;
+  // A long and a short page: when the short page's writer truncates the
+  // file just before the long page is written and then writes after it,
+  // the file ends as the short page followed by the long one's tail. The
+  // short writer starts a little later in each trial to sweep that window.
+  const std::string longPage(400000, 'L');
+  const std::string shortPage(100000, 's');
+  using Clock = std::chrono::steady_clock;
+  CapturedStdout captured;
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::string path =
+        (dir.path() / (testing_support::numbered("same", trial) + ".html")).string();
+    const Clock::time_point start = Clock::now() + std::chrono::microseconds(300);
+    auto writer = [&path, start](const std::string& page, std::chrono::nanoseconds delay) {
+      while (Clock::now() < start + delay) {
+      }
+      writeFileBuffered(path, page);
+    };
+    std::thread first(writer, std::cref(longPage), std::chrono::nanoseconds(0));
+    std::thread second(writer, std::cref(shortPage), std::chrono::nanoseconds(250 * (trial % 40)));
+    first.join();
+    second.join();
+    const std::string content = readFile(path);
+    ASSERT_TRUE(content == longPage || content == shortPage)
+        << "trial " << trial << ": " << content.size() << " bytes";
+  }
+  EXPECT_EQ(captured.finish(), "");
+}
+
+TEST(MakeFolderTree, CreatesParentsWith0755AndFailsOnAFileInTheWay) {
+  TempDir dir;
+  const mode_t old = umask(0);
+  const std::string deep = (dir.path() / "a" / "b" / "c").string();
+  EXPECT_TRUE(makeFolderTree(deep));
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_EQ(modeOf((dir.path() / "a").string()), 0755u);
+  EXPECT_EQ(modeOf(deep), 0755u);
+  EXPECT_TRUE(makeFolderTree(deep));  // already there
+  umask(old);
+
+  testing_support::writeFile(dir.path() / "file", "x");
+  const std::string blocked = (dir.path() / "file" / "sub").string();
+  Status status = makeFolderTree(blocked);
+  ASSERT_FALSE(status);
+  // Names the file that blocks the way.
+  EXPECT_EQ(status.error().message,
+            "mkdir " + (dir.path() / "file").string() + ": Not a directory");
+}
+
+TEST(PathState, TellsMissingFromOtherFailures) {
+  TempDir dir;
+  testing_support::writeFile(dir.path() / "file", "x");
+  struct Case {
+    std::string path;
+    PathState expected;
+  };
+  const Case cases[] = {
+      {(dir.path() / "file").string(), PathState::kExists},
+      {(dir.path() / "none").string(), PathState::kMissing},
+      {(dir.path() / "none" / "x").string(), PathState::kMissing},
+      {(dir.path() / "file" / "x").string(), PathState::kMissing},  // a file on the way
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathState(c.path), c.expected) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The template language, construct by construct: each row is a template
+// text, the record it runs against and the page it must produce, or the
+// kind of error it must give.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "template/executor.h"
+#include "template/template_set.h"
+
+namespace {
+
+using tmpl::TemplateSet;
+using tmpl::Value;
+
+// A filled article record, shared by the rows.
+struct Fixture {
+  std::vector<Image> images{{"https://e.x/a.jpg", "First & best"},
+                            {"https://e.x/b.jpg", "Second"},
+                            {"https://e.x/c.jpg", "Third"},
+                            {"https://e.x/d.jpg", "Fourth"},
+                            {"https://e.x/e.jpg", "Fifth"}};
+  std::vector<ArticleMeta> related{{"one", "One", "one"},
+                                   {"two", "Two", "two"},
+                                   {"three", "Three", "three"}};
+  std::vector<std::string> blocks{"<p>a</p>", "", "<p>b</p>"};
+  ArticleData article;
+  ArticleData empty;  // no images, no related articles
+
+  Fixture() {
+    article.Title = "Garden <Ideas>";
+    article.Description = "About gardens";
+    article.Canonical = "https://e.x/bucket/garden.html";
+    article.SiteName = "Site Ideas";
+    article.AuthorName = "Ann";
+    article.CreatedAt = "2024-03-05 14:07:09";
+    article.Date = "Mar 05, 2024";
+    article.AIBlocks = blocks;
+    article.Images = images;
+    article.RelatedArticles = related;
+    article.HasAIBlocks = true;
+    article.HasRelated = true;
+    article.ContentBody = "<p>body</p>";
+    article.MainImage = &images[0];
+    article.AdditionalImages = std::span<const Image>(images).subspan(1);
+    article.InjectHeader = "<script>h</script>";
+    article.HeaderInject = article.InjectHeader;
+  }
+};
+
+const Fixture& fixture() {
+  static const Fixture f;
+  return f;
+}
+
+enum class Record { Article, Empty };
+
+struct Case {
+  const char* name;
+  const char* text;
+  const char* want;       // the page, when the render must succeed
+  const char* errorPart;  // a part of the error, when it must fail
+  Record record = Record::Article;
+};
+
+Result<std::string> run(const char* text, Record record) {
+  TemplateSet set;
+  Status parsed = tmpl::parseTemplateText(set, "t.gohtml", text);
+  if (!parsed) return std::unexpected(parsed.error());
+  const ArticleData& data = record == Record::Article ? fixture().article : fixture().empty;
+  return tmpl::executeToString(set, "t.gohtml", Value::of(data));
+}
+
+void check(const Case& c) {
+  SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+  auto got = run(c.text, c.record);
+  if (c.errorPart == nullptr) {
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_EQ(*got, c.want);
+  } else {
+    ASSERT_FALSE(got.has_value()) << "rendered: " << *got;
+    EXPECT_NE(got.error().message.find(c.errorPart), std::string::npos) << got.error().message;
+  }
+}
+
+const Case kText[] = {
+    {"plain text", "hello <b>world</b>", "hello <b>world</b>", nullptr},
+    {"empty template", "", "", nullptr},
+    {"trim both sides", "a  \n {{- 1 -}} \n b", "a1b", nullptr},
+    {"trim marker needs space", "{{-3}}", "-3", nullptr},
+    {"trim left only", "x \t{{- \"y\"}} z", "xy z", nullptr},
+    {"comment", "a{{/* note }} */}}b", "ab", nullptr},
+    {"comment with trim", "a \n{{- /* c */ -}}\n b", "ab", nullptr},
+    {"unterminated comment", "a{{/* x", nullptr, "unclosed comment"},
+    {"comment before delimiter only", "{{/* x */ 1}}", nullptr, "comment ends before"},
+    {"unclosed action", "a{{.Title", nullptr, "unclosed action"},
+    {"action over lines", "{{printf \"%s-%s\"\n .SiteName\n .AuthorName}}", "Site Ideas-Ann",
+     nullptr},
+    {"invalid utf-8 text passes", "\xff\xfe{{1}}\xc3", "\xff\xfe" "1\xc3", nullptr},
+    {"invalid utf-8 in action", "{{\xff}}", nullptr, "unrecognized character"},
+};
+
+const Case kFields[] = {
+    {"field", "{{.Title}}", "Garden <Ideas>", nullptr},
+    {"borrowed field", "{{.SiteName}} by {{.AuthorName}}", "Site Ideas by Ann", nullptr},
+    {"chain through reference", "{{.MainImage.ImageURL}}", "https://e.x/a.jpg", nullptr},
+    {"absent reference fails", "{{.MainImage.ImageURL}}", nullptr,
+     "nil pointer evaluating *Image.ImageURL", Record::Empty},
+    {"unknown field", "line1\n{{.Titel}}", nullptr,
+     "t.gohtml:2: can't evaluate field Titel in type ArticleData"},
+    {"field of a list", "{{.Images.Title}}", nullptr, "can't evaluate field Title in type []Image"},
+    {"field of text", "{{.Title.Size}}", nullptr, "can't evaluate field Size in type string"},
+    {"bool field", "{{.HasRelated}} {{.HasAIBlocks}}", "true true", nullptr},
+    {"dot follows with", "{{with .MainImage}}{{.Title}}{{end}}", "First & best", nullptr},
+    {"dollar is the record", "{{range .Images}}{{$.AuthorName}}{{end}}", "AnnAnnAnnAnnAnn",
+     nullptr},
+    {"field with arguments", "{{.Title 1}}", nullptr, "cannot be invoked as function"},
+    {"parenthesised chain", "{{(index .Images 1).Title}}", "Second", nullptr},
+    {"record prints whole", "{{index .Images 1}}", "{https://e.x/b.jpg Second}", nullptr},
+    {"reference prints as its record", "{{.MainImage}}", "{https://e.x/a.jpg First & best}",
+     nullptr},
+    {"absent reference prints nil", "{{.MainImage}}", "<nil>", nullptr, Record::Empty},
+    {"list prints whole", "{{.AIBlocks}}", "[<p>a</p>  <p>b</p>]", nullptr},
+};
+
+const Case kVariables[] = {
+    {"declare prints nothing", "{{$x := .Title}}[{{$x}}]", "[Garden <Ideas>]", nullptr},
+    {"assign", "{{$x := 1}}{{$x = 2}}{{$x}}", "2", nullptr},
+    {"assign inside if reaches outer", "{{$x := 1}}{{if true}}{{$x = 2}}{{end}}{{$x}}", "2",
+     nullptr},
+    {"scope ends with control", "{{if true}}{{$y := 1}}{{end}}{{$y}}", nullptr,
+     "undefined variable \"$y\""},
+    {"redeclare reads outer", "{{$x := 1}}{{$x := add $x 1}}{{$x}}", "2", nullptr},
+    {"undefined variable", "{{$nope}}", nullptr, "undefined variable"},
+    {"assign undeclared", "{{$nope = 1}}", nullptr, "undefined variable"},
+    {"variable chain", "{{$img := .MainImage}}{{$img.Title}}", "First & best", nullptr},
+    {"variable in with", "{{with $t := .Title}}{{$t}}{{end}}", "Garden <Ideas>", nullptr},
+    {"dollar in template call", "{{define \"d\"}}{{$.Title}}{{end}}{{template \"d\" .MainImage}}",
+     "First & best", nullptr},
+};
+
+const Case kLiterals[] = {
+    {"string escapes", "{{\"a\\tb\\n\\\"q\\\" \\u00e9 \\x41 \\101\"}}", "a\tb\n\"q\" \xc3\xa9 A A",
+     nullptr},
+    {"raw string", "{{`a\\n{{b}}`}}", "a\\n{{b}}", nullptr},
+    {"raw string drops carriage returns", "{{`a\r\nb`}}", "a\nb", nullptr},
+    {"decimal", "{{42}} {{-7}} {{+3}}", "42 -7 3", nullptr},
+    {"hex octal binary", "{{0x1F}} {{0o17}} {{017}} {{0b101}} {{0X_ff}}", "31 15 15 5 255",
+     nullptr},
+    {"underscores", "{{1_000_000}}", "1000000", nullptr},
+    {"bad underscore", "{{1__0}}", nullptr, "illegal number syntax"},
+    {"char constant", "{{'a'}} {{'\\n'}} {{'\\''}} {{'\xc3\xa9'}}", "97 10 39 233", nullptr},
+    {"float shortest", "{{1.5}} {{0.1}} {{1e3}} {{1e6}} {{123456.0}} {{0.00001}} {{.5}}",
+     "1.5 0.1 1000 1e+06 123456 1e-05 0.5", nullptr},
+    {"hex float", "{{0x1p-2}}", "0.25", nullptr},
+    {"bools", "{{true}} {{false}}", "true false", nullptr},
+    {"nil is not a command", "{{nil}}", nullptr, "nil is not a command"},
+    {"huge integer", "{{99999999999999999999}}", nullptr, "integer overflow"},
+    {"huge float", "{{1e999}}", nullptr, "illegal number syntax"},
+    {"min int", "{{-9223372036854775808}}", "-9223372036854775808", nullptr},
+    {"complex", "{{1i}}", nullptr, "complex"},
+    {"bad number", "{{3x}}", nullptr, "bad number syntax"},
+    {"unterminated string", "{{\"abc}}", nullptr, "unterminated quoted string"},
+    {"bad escape", "{{\"\\q\"}}", nullptr, "invalid syntax"},
+    {"unterminated raw", "{{`abc}}", nullptr, "unterminated raw quoted string"},
+    {"unterminated char", "{{'a}}", nullptr, "unterminated character constant"},
+    {"two-char constant", "{{'ab'}}", nullptr, "malformed character constant"},
+};
+
+const Case kPipelines[] = {
+    {"pipe into function", "{{.Title | htmlEscape}}", "Garden &lt;Ideas&gt;", nullptr},
+    {"pipe is last argument", "{{\"%s-%d\" | printf \"%s:%s\" \"x\"}}", "x:%s-%d", nullptr},
+    {"chain of pipes", "{{1 | add 2 | add 3}}", "6", nullptr},
+    {"parenthesised pipeline", "{{add (add 1 2) (len .Images)}}", "8", nullptr},
+    {"pipe into non-function", "{{1 | 2}}", nullptr, "non executable command"},
+    {"pipe into field", "{{1 | .Title}}", nullptr, "cannot be invoked as function"},
+    {"argument to literal", "{{\"a\" 1}}", nullptr, "can't give argument to non-function"},
+    {"empty pipeline", "{{}}", nullptr, "missing value for command"},
+    {"unclosed paren", "{{(1}}", nullptr, "unclosed left paren"},
+    {"unexpected paren", "{{1)}}", nullptr, "unexpected right paren"},
+};
+
+const Case kControl[] = {
+    {"if true", "{{if .HasRelated}}yes{{end}}", "yes", nullptr},
+    {"if else", "{{if .MainImage}}img{{else}}none{{end}}", "none", nullptr, Record::Empty},
+    {"else if chain", "{{if eq 1 2}}a{{else if eq 1 1}}b{{else}}c{{end}}", "b", nullptr},
+    {"falsy values", "{{if 0}}x{{end}}{{if \"\"}}x{{end}}{{if .Images}}x{{end}}{{if 0.0}}x{{end}}",
+     "", nullptr, Record::Empty},
+    {"truthy record", "{{if .}}y{{end}}", "y", nullptr},
+    {"range", "{{range .RelatedArticles}}[{{.Title}}]{{end}}", "[One][Two][Three]", nullptr},
+    {"range index element", "{{range $i, $e := .RelatedArticles}}{{$i}}={{$e.Slug}} {{end}}",
+     "0=one 1=two 2=three ", nullptr},
+    {"range one variable is the element", "{{range $e := .AIBlocks}}({{$e}}){{end}}",
+     "(<p>a</p>)()(<p>b</p>)", nullptr},
+    {"range else", "{{range .Images}}x{{else}}no images{{end}}", "no images", nullptr,
+     Record::Empty},
+    {"range break continue",
+     "{{range $i, $e := .Images}}{{if eq $i 1}}{{continue}}{{end}}{{if eq $i 3}}{{break}}{{end}}"
+     "{{$i}}{{end}}",
+     "02", nullptr},
+    {"range over text fails", "{{range .Title}}x{{end}}", nullptr, "range can't iterate over"},
+    {"range variable scope", "{{range $x := .Images}}{{end}}{{$x}}", nullptr, "undefined variable"},
+    {"with sets dot", "{{with .MainImage}}{{.ImageURL}}{{end}}", "https://e.x/a.jpg", nullptr},
+    {"with else", "{{with .MainImage}}x{{else}}none{{end}}", "none", nullptr, Record::Empty},
+    {"else with", "{{with .MainImage}}a{{else with \"t\"}}{{.}}{{else}}c{{end}}", "t", nullptr,
+     Record::Empty},
+    {"else with falls through", "{{with .MainImage}}a{{else with .Title}}b{{else}}c{{end}}", "c",
+     nullptr, Record::Empty},
+    {"break outside range", "{{break}}", nullptr, "{{break}} outside {{range}}"},
+    {"unexpected end", "a{{end}}", nullptr, "unexpected {{end}}"},
+    {"unexpected else", "{{else}}", nullptr, "unexpected {{else}}"},
+    {"missing end", "{{if true}}a", nullptr, "unexpected EOF"},
+    {"two elses", "{{if true}}a{{else}}b{{else}}c{{end}}", nullptr, "expected end"},
+    {"error names line", "a\nb\n{{if .Nope}}{{end}}", nullptr, "t.gohtml:3:"},
+};
+
+const Case kTemplates[] = {
+    {"define and template", "{{define \"x\"}}<{{.}}>{{end}}{{template \"x\" .Title}}",
+     "<Garden <Ideas>>", nullptr},
+    {"template without pipeline", "{{define \"x\"}}{{.}}{{end}}{{template \"x\"}}", "<no value>",
+     nullptr},
+    {"block defines and runs", "{{block \"b\" .SiteName}}[{{.}}]{{end}}", "[Site Ideas]", nullptr},
+    {"template sees no caller variables", "{{define \"x\"}}{{$v}}{{end}}{{$v := 1}}", nullptr,
+     "undefined variable"},
+    {"unknown template", "{{template \"nope\"}}", nullptr, "template \"nope\" not defined"},
+    {"endless recursion", "{{define \"r\"}}{{template \"r\" .}}{{end}}{{template \"r\" .}}",
+     nullptr, "exceeded maximum template depth"},
+    {"fan-out recursion stops",
+     "{{define \"r\"}}{{template \"r\" .}}{{template \"r\" .}}{{end}}{{template \"r\" .}}", nullptr,
+     "exceeded"},
+    {"error inside define names it", "{{define \"d\"}}\n{{.Nope}}{{end}}{{template \"d\" .}}",
+     nullptr, "t.gohtml:2: in template \"d\": can't evaluate field Nope"},
+    {"two non-empty definitions", "{{define \"x\"}}a{{end}}{{define \"x\"}}b{{end}}", nullptr,
+     "multiple definition of template \"x\""},
+    {"empty definition gives way", "{{define \"x\"}}a{{end}}{{define \"x\"}} {{end}}{{template \"x\"}}",
+     "a", nullptr},
+    {"define nested in control", "{{if true}}{{define \"x\"}}{{end}}{{end}}", nullptr,
+     "unexpected <define>"},
+    {"template name must be literal", "{{template .Title}}", nullptr, "in template clause"},
+};
+
+const Case kBuiltins[] = {
+    {"and deciding operand", "{{and 1 0 2}}|{{and 1 \"x\"}}", "0|x", nullptr},
+    {"or deciding operand", "{{or 0 \"\" 3}}|{{or 0 \"\"}}", "3|", nullptr},
+    {"and short-circuits", "{{and false .MainImage.Title}}", "false", nullptr, Record::Empty},
+    {"or short-circuits", "{{or true .MainImage.Title}}", "true", nullptr, Record::Empty},
+    {"not", "{{not .HasRelated}} {{not 0}}", "false true", nullptr},
+    {"len", "{{len .Images}} {{len .Title}} {{len .RelatedArticles}}", "5 14 3", nullptr},
+    {"len of int", "{{len 3}}", nullptr, "len of type int"},
+    {"index", "{{index .AIBlocks 2}} {{index .Title 0}}", "<p>b</p> 71", nullptr},
+    {"index out of range", "{{index .Images 5}}", nullptr, "index out of range: 5"},
+    {"index with text", "{{index .Images \"a\"}}", nullptr, "cannot index slice/array with type string"},
+    {"print", "{{print 1 2 \"a\" 3 \"b\" \"c\" true}}", "1 2a3bctrue", nullptr},
+    {"println", "{{println 1 \"a\" .HasRelated}}", "1 a true\n", nullptr},
+    {"printf verbs",
+     "{{printf \"%s|%d|%v|%q|%t|%x|%X|%o|%b|%c|%%\" \"s\" 42 1.5 \"q\" true 255 255 8 5 65}}",
+     "s|42|1.5|\"q\"|true|ff|FF|10|101|A|%", nullptr},
+    {"printf floats", "{{printf \"%e|%f|%g|%.2f|%8.3f|%-6.1f|\" 1234.5678 1.5 0.000012 3.14159 2.5 1.25}}",
+     "1.234568e+03|1.500000|1.2e-05|3.14|   2.500|1.2   |", nullptr},
+    {"printf width flags", "{{printf \"[%5d][%-5d][%05d][%+d][%x][%#x][%5.2s]\" 42 42 -42 7 -255 255 \"abc\"}}",
+     "[   42][42   ][-0042][+7][-ff][0xff][   ab]", nullptr},
+    {"printf wrong verb", "{{printf \"%d\" \"x\"}}", "%!d(string=x)", nullptr},
+    {"printf missing and extra", "{{printf \"%s %s\" \"a\"}}|{{printf \"%s\" \"a\" 2}}",
+     "a %!s(MISSING)|a%!(EXTRA int=2)", nullptr},
+    {"printf quotes", "{{printf \"%q\" \"a\\\"b\\n\xc3\xa9\"}}", "\"a\\\"b\\n\xc3\xa9\"", nullptr},
+    {"printf record", "{{printf \"%v|%+v\" .MainImage (index .RelatedArticles 0)}}",
+     "&{https://e.x/a.jpg First & best}|{Slug:one Title:One Keyword:one}", nullptr},
+    {"eq", "{{eq 1 1}} {{eq \"a\" \"b\"}} {{eq 3 1 2 3}} {{eq .Title \"Garden <Ideas>\"}}",
+     "true false true true", nullptr},
+    {"eq nil reference", "{{eq .MainImage nil}}", "true", nullptr, Record::Empty},
+    {"eq incompatible", "{{eq 1 \"1\"}}", nullptr, "incompatible types for comparison"},
+    {"eq lists", "{{eq .Images .Images}}", nullptr, "non-comparable type"},
+    {"ne lt le gt ge", "{{ne 1 2}} {{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1.5 2.5}}",
+     "true true true true false", nullptr},
+    {"lt of bools", "{{lt true false}}", nullptr, "invalid type for comparison"},
+    {"lt int and float", "{{lt 1 1.5}}", nullptr, "incompatible types for comparison"},
+    {"html", "{{html \"<a href='x'>&\\\"\"}}", "&lt;a href=&#39;x&#39;&gt;&amp;&#34;", nullptr},
+    {"js", "{{js \"it's <b> \\\"q\\\" a=b\\n\"}}",
+     "it\\'s \\u003Cb\\u003E \\\"q\\\" a\\u003Db\\u000A", nullptr},
+    {"urlquery", "{{urlquery \"a b&c=d/é\"}}", "a+b%26c%3Dd%2F%C3%A9", nullptr},
+    {"escapers print several operands", "{{html 1 2}}", "1 2", nullptr},
+    {"call non-function", "{{call .Title}}", nullptr, "non-function"},
+    {"wrong argument count", "{{not 1 2}}", nullptr, "wrong number of args for not: want 1 got 2"},
+    {"unknown function", "{{nosuch 1}}", nullptr, "function \"nosuch\" not defined"},
+};
+
+const Case kRegistered[] = {
+    {"safe", "{{safe \"<b>\"}}", "<b>", nullptr},
+    {"htmlEscape", "{{htmlEscape \"a&b'c\\\"<>\"}}", "a&amp;b&#39;c&#34;&lt;&gt;", nullptr},
+    {"renderCompleteArticle", "{{renderCompleteArticle .AIBlocks .Images .InjectAds \"modern\"}}",
+     "<p>a</p><p>b</p>", nullptr},
+    {"renderParagraph", "{{renderParagraph \"<p>x</p>\" \"monochrome\"}}", "<p>x</p>", nullptr},
+    {"renderImageWithCaption", "{{renderImageWithCaption (index .Images 1) \"bento\"}}",
+     "<figure class=\"my-4\"><img src=\"https://e.x/b.jpg\" alt=\"Second\" class=\"w-full "
+     "rounded-xl shadow-sm\"><figcaption class=\"text-sm text-gray-500 mt-2\">Second</figcaption>"
+     "</figure>",
+     nullptr},
+    {"renderImageWithCaption takes a reference",
+     "{{eq (renderImageWithCaption .MainImage \"x\") (renderImageWithCaption (index .Images 0) "
+     "\"x\")}}",
+     "true", nullptr},
+    {"renderImageWithCaption absent reference", "{{renderImageWithCaption .MainImage \"x\"}}",
+     nullptr, "absent *Image", Record::Empty},
+    {"slice", "{{range slice .Images 2}}{{.Title}},{{end}}", "Third,Fourth,Fifth,", nullptr},
+    {"slice at and past the end", "{{len (slice .Images 5)}} {{len (slice .Images 9)}}", "0 0",
+     nullptr},
+    {"slice negative", "{{slice .Images -1}}", nullptr, "error calling slice: negative start"},
+    {"slice of articles is a type error", "{{slice .RelatedArticles 1}}", nullptr,
+     "wrong type for argument 1 of slice: expected []Image; got []ArticleMeta"},
+    {"sliceArticles", "{{range sliceArticles .RelatedArticles 1}}{{.Slug}} {{end}}", "two three ",
+     nullptr},
+    {"truncateImages", "{{len (truncateImages .Images 2)}} {{len (truncateImages .Images 20)}}",
+     "2 5", nullptr},
+    {"truncateImages negative", "{{truncateImages .Images -2}}", nullptr, "negative limit"},
+    {"truncateArticles", "{{range truncateArticles .RelatedArticles 2}}{{.Slug}} {{end}}",
+     "one two ", nullptr},
+    {"truncateArticles negative", "{{truncateArticles .RelatedArticles -1}}", nullptr,
+     "error calling truncateArticles"},
+    {"add", "{{add 2 3}} {{add 9223372036854775807 1}} {{add 2.0 1}}", "5 -9223372036854775808 3",
+     nullptr},
+    {"add float", "{{add 1.5 1}}", nullptr, "expected int; got number 1.5"},
+    {"add text", "{{add .Title 1}}", nullptr, "expected int; got string"},
+    {"add count", "{{add 1}}", nullptr, "wrong number of args for add: want 2 got 1"},
+    {"formatDate", "{{formatDate .CreatedAt}}", "Mar 05, 2024", nullptr},
+    {"formatDate from a pipe", "{{\"2024-03-05T23:30:00Z\" | formatDate}}", "Mar 05, 2024", nullptr},
+};
+
+TEST(TemplateLanguage, TextCommentsAndTrimMarkers) {
+  for (const Case& c : kText) check(c);
+}
+TEST(TemplateLanguage, FieldsAndReferences) {
+  for (const Case& c : kFields) check(c);
+}
+TEST(TemplateLanguage, Variables) {
+  for (const Case& c : kVariables) check(c);
+}
+TEST(TemplateLanguage, Literals) {
+  for (const Case& c : kLiterals) check(c);
+}
+TEST(TemplateLanguage, Pipelines) {
+  for (const Case& c : kPipelines) check(c);
+}
+TEST(TemplateLanguage, ControlStructures) {
+  for (const Case& c : kControl) check(c);
+}
+TEST(TemplateLanguage, DefineTemplateBlock) {
+  for (const Case& c : kTemplates) check(c);
+}
+TEST(TemplateLanguage, BuiltinFunctions) {
+  for (const Case& c : kBuiltins) check(c);
+}
+TEST(TemplateLanguage, RegisteredFunctions) {
+  for (const Case& c : kRegistered) check(c);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Loading a folder of templates into an engine and rendering records with
+// it, from one thread and from many.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/project.h"
+#include "template/engine.h"
+#include "template/template_set.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+std::string errorOf(const Result<std::unique_ptr<TemplateEngine>>& r) {
+  return r ? std::string("loaded") : r.error().message;
+}
+
+TEST(TemplateLoading, LoadsEveryGohtmlFileUnderItsBaseNameAndWhatItDefines) {
+  TempDir dir;
+  writeFile(dir.path() / "article.gohtml", "{{define \"head\"}}<h>{{end}}A");
+  writeFile(dir.path() / "index.gohtml", "I{{block \"list\" .}}L{{end}}");
+  writeFile(dir.path() / "modern.gohtml", "M");
+  writeFile(dir.path() / "upper.GOHTML", "{{nosuch}}");  // not loaded, or the load would fail
+  writeFile(dir.path() / "notes.txt", "x");
+  auto engine = NewTemplateEngine(dir.path().string());
+  ASSERT_TRUE(engine) << errorOf(engine);
+  std::vector<std::string> want = {"article.gohtml", "head", "index.gohtml", "list",
+                                   "modern.gohtml"};
+  EXPECT_EQ((*engine)->templates().names(), want);
+}
+
+TEST(TemplateLoading, FailsWithWrappedError) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {"no template files", {{"readme.txt", "x"}}, "error parsing templates: "},
+      {"unknown function", {{"a.gohtml", "ok"}, {"b.gohtml", "\n{{frobnicate .Title}}"}},
+       "error parsing templates: b.gohtml:2: function \"frobnicate\" not defined"},
+      {"syntax error", {{"a.gohtml", "{{if .X}}"}}, "error parsing templates: a.gohtml:1: "},
+      {"two non-empty definitions in one file",
+       {{"a.gohtml", "{{define \"x\"}}1{{end}}{{define \"x\"}}2{{end}}"}},
+       "multiple definition of template \"x\""},
+      {"a folder named like a template", {{"b.gohtml", "ok"}, {"a.gohtml/inner", "x"}},
+       "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, text] : c.files) writeFile(dir.path() / name, text);
+    auto engine = NewTemplateEngine(dir.path().string());
+    ASSERT_FALSE(engine);
+    EXPECT_NE(errorOf(engine).find(c.errorPart), std::string::npos) << errorOf(engine);
+  }
+}
+
+TEST(TemplateLoading, MissingFolderFails) {
+  TempDir dir;
+  auto engine = NewTemplateEngine((dir.path() / "absent").string());
+  ASSERT_FALSE(engine);
+  EXPECT_EQ(errorOf(engine).rfind("error parsing templates: ", 0), 0u);
+}
+
+TEST(TemplateLoading, UnreadableFileFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  writeFile(dir.path() / "a.gohtml", "x");
+  ::chmod((dir.path() / "a.gohtml").c_str(), 0);
+  EXPECT_FALSE(NewTemplateEngine(dir.path().string()));
+}
+
+TEST(TemplateLoading, LaterDefinitionsReplaceEarlierOnesUnlessEmpty) {
+  TempDir dir;
+  // Files load in byte order: B before a before b before c.
+  writeFile(dir.path() / "B.gohtml", "{{define \"x\"}}from B{{end}}{{define \"y\"}}y from B{{end}}");
+  writeFile(dir.path() / "a.gohtml", "{{define \"x\"}}from a{{end}}");
+  writeFile(dir.path() / "b.gohtml", "{{define \"x\"}} {{/* only a comment */}} {{end}}");
+  writeFile(dir.path() / "c.gohtml", "{{template \"x\"}}|{{template \"y\"}}");
+  auto engine = NewTemplateEngine(dir.path().string());
+  ASSERT_TRUE(engine) << errorOf(engine);
+  ArticleData data;
+  auto page = (*engine)->Render("c.gohtml", data);
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(*page, "from a|y from B");
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void load(std::vector<std::pair<std::string, std::string>> files) {
+    for (const auto& [name, text] : files) writeFile(dir_.path() / name, text);
+    auto loaded = NewTemplateEngine(dir_.path().string());
+    ASSERT_TRUE(loaded) << errorOf(loaded);
+    engine_ = std::move(*loaded);
+  }
+  TempDir dir_;
+  std::unique_ptr<TemplateEngine> engine_;
+};
+
+TEST_F(RenderTest, RendersArticleAndIndexRecords) {
+  load({{"article.gohtml", "<title>{{.Title}}</title>{{.ContentBody}}"},
+        {"index.gohtml", "{{.SiteName}}:{{range .Articles}} {{.Slug}}{{end}}"}});
+  ArticleData article;
+  article.Title = "T";
+  article.ContentBody = "<p>b</p>";
+  auto page = engine_->Render("article.gohtml", article);
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(*page, "<title>T</title><p>b</p>");
+
+  std::vector<ArticleMeta> articles = {{"a", "A", "a"}, {"b", "B", "b"}};
+  IndexData index;
+  index.SiteName = "S";
+  index.Articles = articles;
+  auto indexPage = engine_->Render("index.gohtml", index);
+  ASSERT_TRUE(indexPage) << indexPage.error().message;
+  EXPECT_EQ(*indexPage, "S: a b");
+}
+
+TEST_F(RenderTest, FailuresAreWrappedWithTheTemplateName) {
+  load({{"article.gohtml", "ok\n{{.Titel}}"}, {"index.gohtml", "{{.ContentBody}}"}});
+  ArticleData article;
+  auto page = engine_->Render("article.gohtml", article);
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().message,
+            "error rendering template article.gohtml: article.gohtml:2: can't evaluate field Titel "
+            "in type ArticleData");
+
+  // index.gohtml selects a field the index record does not have.
+  IndexData index;
+  auto indexPage = engine_->Render("index.gohtml", index);
+  ASSERT_FALSE(indexPage);
+  EXPECT_NE(indexPage.error().message.find("in type IndexData"), std::string::npos);
+
+  for (const char* name : {"missing.gohtml", ""}) {
+    auto missing = engine_->Render(name, article);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message.rfind(std::string("error rendering template ") + name + ": ", 0),
+              0u);
+  }
+}
+
+TEST_F(RenderTest, EmptyOutputAndPagesLargerThanTheBuffer) {
+  std::string big(200 * 1024, 'x');
+  load({{"empty.gohtml", "{{/* nothing */}}"},
+        {"big.gohtml", "{{range .AIBlocks}}{{.}}{{end}}" + big}});
+  ArticleData data;
+  auto empty = engine_->Render("empty.gohtml", data);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, "");
+
+  std::vector<std::string> blocks = {std::string(70000, 'a'), std::string(10, 'b')};
+  data.AIBlocks = blocks;
+  auto page = engine_->Render("big.gohtml", data);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(*page, blocks[0] + blocks[1] + big);
+}
+
+// Many threads share one engine; each renders its own records and must
+// get exactly its own page every time.
+TEST_F(RenderTest, ConcurrentRendersEachGetTheirOwnPage) {
+  load({{"article.gohtml",
+         "{{define \"img\"}}<img src=\"{{.ImageURL}}\">{{end}}"
+         "<h1>{{.Title | htmlEscape}}</h1>{{range $i, $e := .Images}}{{$i}}{{template \"img\" $e}}"
+         "{{end}}{{with .MainImage}}{{renderImageWithCaption . \"bento\"}}{{end}}"
+         "{{printf \"%s/%d\" .Canonical (len .RelatedArticles)}}"}});
+  constexpr int kThreads = 8;
+  constexpr int kRendersPerThread = 200;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRendersPerThread; ++r) {
+        std::string id = std::to_string(t) + "-" + std::to_string(r);
+        std::vector<Image> images = {{"u" + id, "t" + id}, {"v" + id, "w" + id}};
+        std::vector<ArticleMeta> related(static_cast<size_t>(r % 5));
+        ArticleData data;
+        data.Title = "T<" + id + ">";
+        data.Canonical = "c" + id;
+        data.Images = images;
+        data.MainImage = &images[0];
+        data.RelatedArticles = related;
+        auto page = engine_->Render("article.gohtml", data);
+        if (!page) {
+          ++failures;
+          continue;
+        }
+        std::string want = "<h1>T&lt;" + id + "&gt;</h1>0<img src=\"u" + id + "\">1<img src=\"v" +
+                           id + "\"><figure class=\"my-4\"><img src=\"u" + id + "\" alt=\"t" + id +
+                           "\" class=\"w-full rounded-xl shadow-sm\"><figcaption class=\"text-sm "
+                           "text-gray-500 mt-2\">t" +
+                           id + "</figcaption></figure>c" + id + "/" + std::to_string(r % 5);
+        if (*page != want) ++mismatches;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
