@@ -182,19 +182,20 @@ int main(int argc, char** argv) {
     std::string images = "[";
     for (int i = 0; i < 6; ++i) {
       if (i > 0) images += ",";
-      images += "{\"image_url\":\"https://images.example.com/" + n + "/" + std::to_string(i) + "-" +
-                word() + ".jpg\",\"title\":\"" + sentenceText(30) + "\"}";
+      images.append("{\"image_url\":\"https://images.example.com/").append(n).append("/");
+      images.append(std::to_string(i)).append("-").append(word()).append(".jpg\",\"title\":\"");
+      images.append(sentenceText(30)).append("\"}");
     }
     images += "]";
     std::string snippet = "{\"related_kw\":[";
     for (int i = 0; i < 6; ++i) {
       if (i > 0) snippet += ",";
-      snippet += "\"" + std::string(word()) + " " + word() + " ideas\"";
+      snippet.append("\"").append(word()).append(" ").append(word()).append(" ideas\"");
     }
     snippet += "],\"description\":[";
     for (int i = 0; i < 8; ++i) {
       if (i > 0) snippet += ",";
-      snippet += "\"" + sentenceText(290) + "\"";
+      snippet.append("\"").append(sentenceText(290)).append("\"");
     }
     snippet += "]}";
     const std::string title = sentenceText(40);

@@ -6,6 +6,8 @@
 // Prints "stream: <rows> rows in <seconds> s (<rows/s> rows/s)" for the best
 // of `repeat` runs (default 1), and the same figures on a last line
 // "rows=<rows> seconds=<seconds>" for scripts.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,24 +19,38 @@
 
 namespace {
 
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct Run {
   long long rows = 0;
   double seconds = 0;
-  size_t bytes = 0;  // text kept, so that nothing can be optimised away
+  double producerCpu = 0;  // processor time of each thread, which a busy
+  double consumerCpu = 0;  // machine inflates less than elapsed time
+  size_t bytes = 0;        // of what was received, so that nothing is optimised away
 };
 
 Run streamOnce(const std::string& folder, int64_t batchSize) {
   const auto start = std::chrono::steady_clock::now();
   ArticleQueue queue(static_cast<size_t>(batchSize));
   ResultChannel results;
-  std::thread producer([&] { streamSnippetArticles(folder, batchSize, queue, results); });
   Run run;
+  const double consumerStart = threadCpuSeconds();
+  std::thread producer([&] {
+    const double producerStart = threadCpuSeconds();
+    streamSnippetArticles(folder, batchSize, queue, results);
+    run.producerCpu = threadCpuSeconds() - producerStart;
+  });
   while (std::optional<SnippetArticle> article = queue.take()) {
     ++run.rows;
     run.bytes += article->Slug.size() + article->Snippet.Description.size() +
                  article->Images.size() + article->CreatedAt.size();
   }
   Status status = results.take();
+  run.consumerCpu = threadCpuSeconds() - consumerStart;
   producer.join();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!status) {
@@ -59,8 +75,11 @@ int main(int argc, char** argv) {
     Run run = streamOnce(argv[1], std::atoll(argv[2]));
     if (i == 0 || run.seconds < best.seconds) best = run;
   }
-  std::printf("stream: %lld rows in %.3f s (%.0f rows/s, %zu bytes seen)\n", best.rows,
-              best.seconds, best.rows / best.seconds, best.bytes);
-  std::printf("rows=%lld seconds=%.6f\n", best.rows, best.seconds);
+  std::printf(
+      "stream: %lld rows in %.3f s (%.0f rows/s); processor time: producer %.3f s, consumer "
+      "%.3f s\n",
+      best.rows, best.seconds, best.rows / best.seconds, best.producerCpu, best.consumerCpu);
+  std::printf("rows=%lld seconds=%.6f producer_cpu=%.6f bytes=%zu\n", best.rows, best.seconds,
+              best.producerCpu, best.bytes);
   return 0;
 }

@@ -29,7 +29,11 @@ install_node_tools() {
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   if [[ ! -f "$root/tools/vnu/node_modules/vnu-jar/build/dist/vnu.jar" ]]; then
     echo "Installing the HTML checker (npm ci in tools/vnu)"
-    (cd "$root/tools/vnu" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    # Without it only the example project's end-to-end test fails (and says
+    # why); everything else still builds and runs.
+    if ! (cd "$root/tools/vnu" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error); then
+      echo "Warning: could not install the HTML checker; the example test will fail." >&2
+    fi
   fi
 }
 

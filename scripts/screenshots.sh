@@ -68,5 +68,4 @@ for style in "${styles[@]}"; do
 done
 # The front page comes from index.gohtml, the same for every style.
 shoot "$work/export-modern/living-room/index.html" "$out/index.png" 1280 1500
-shoot "$work/export-cyberpunk/kitchen/index.html" "$out/index-kitchen.png" 1280 1500
 echo "Screenshots written to $out"

@@ -13,10 +13,46 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
+
+// A first-in first-out ring that grows by doubling and never shrinks. Slots
+// are reused in place, so a queue in steady use allocates nothing.
+template <class T>
+class Ring {
+ public:
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+
+  void push(T item) {
+    if (count_ == slots_.size()) grow();
+    slots_[(head_ + count_) % slots_.size()] = std::move(item);
+    ++count_;
+  }
+
+  // The oldest item; the ring must not be empty.
+  T pop() {
+    T item = std::move(slots_[head_]);
+    slots_[head_] = T();  // the slot keeps nothing of the item
+    head_ = (head_ + 1) % slots_.size();
+    --count_;
+    return item;
+  }
+
+ private:
+  void grow() {
+    std::vector<T> larger(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) larger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(larger);
+    head_ = 0;
+  }
+
+  std::vector<T> slots_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
 
 template <class T>
 class BoundedQueue {
@@ -38,7 +74,7 @@ class BoundedQueue {
       --puttersWaiting_;
     }
     if (closed_) return false;
-    items_.push_back(std::move(item));
+    items_.push(std::move(item));
     const uint64_t ticket = ++putCount_;
     const bool wakeTaker = takersWaiting_ > 0 && items_.size() >= wakeTakerAt_;
     if (capacity_ == 0) {
@@ -60,8 +96,7 @@ class BoundedQueue {
       --takersWaiting_;
     }
     if (items_.empty()) return std::nullopt;
-    std::optional<T> item(std::move(items_.front()));
-    items_.pop_front();
+    std::optional<T> item(items_.pop());
     ++takeCount_;
     if (capacity_ == 0) taken_.notify_all();
     const bool wakePutter = puttersWaiting_ > 0 && items_.size() <= wakePutterAt_;
@@ -91,7 +126,7 @@ class BoundedQueue {
   std::condition_variable notEmpty_;
   std::condition_variable notFull_;
   std::condition_variable taken_;
-  std::deque<T> items_;
+  Ring<T> items_;
   uint64_t putCount_ = 0;
   uint64_t takeCount_ = 0;
   size_t takersWaiting_ = 0;

@@ -218,19 +218,22 @@ bool isDateTypeName(std::string_view declaredType) {
 }
 
 bool normalizeDateText(std::string_view text, std::string& out) {
+  // The clock form ends in " +hhmm ZONE" and the plain forms never hold a
+  // space after the seconds, so no text matches both: the common plain
+  // forms are tried first.
   Moment moment;
+  std::string_view plain = text;
+  if (!plain.empty() && plain.back() == 'Z') plain.remove_suffix(1);
+  if (readPlainForms(plain, moment)) {
+    writeRfc3339(moment, out);
+    return true;
+  }
+  moment = Moment{};
   std::string_view clockReading = text;
   if (size_t cut = clockReading.find("m="); cut != std::string_view::npos && cut > 0) {
     clockReading = clockReading.substr(0, cut);
   }
   if (readZoneForm(trimWhiteSpace(clockReading), moment)) {
-    writeRfc3339(moment, out);
-    return true;
-  }
-  moment = Moment{};
-  std::string_view plain = text;
-  if (!plain.empty() && plain.back() == 'Z') plain.remove_suffix(1);
-  if (readPlainForms(plain, moment)) {
     writeRfc3339(moment, out);
     return true;
   }

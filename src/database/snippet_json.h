@@ -8,7 +8,7 @@
 // value; a later duplicate key wins; a null value leaves its field empty.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/article.h"
@@ -16,9 +16,9 @@
 // An array of objects with the string keys `image_url` and `title`; a null
 // element is an image with both fields empty. Returns false, leaving images
 // empty, when the document does not decode.
-bool decodeImages(const std::string& json, std::vector<Image>& images);
+bool decodeImages(std::string_view json, std::vector<Image>& images);
 
 // An object with the keys `related_kw` and `description`, each an array of
 // strings whose null elements are empty strings. Returns false, leaving both
 // lists empty, when the document does not decode.
-bool decodeSnippet(const std::string& json, SnippetData& snippet);
+bool decodeSnippet(std::string_view json, SnippetData& snippet);

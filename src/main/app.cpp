@@ -18,7 +18,7 @@ namespace {
 
 Config loadConfig() {
   const std::string path = projectPath({"config.json"});
-  Result<std::string> text = readWholeFile(path);
+  Result<std::string> text = readFileContents(path);
   if (!text) fatal("Error reading config.json at " + path + ": " + text.error().message);
   Result<Config> config = decodeConfig(*text);
   if (!config) fatal("Error parsing config.json: " + config.error().message);

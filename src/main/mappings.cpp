@@ -16,7 +16,7 @@ Result<std::vector<Mapping>> readCreateCsv(const std::string& file) {
   const std::string path = projectPath({file});
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
-  Result<std::string> text = readDescriptor(fd);
+  Result<std::string> text = readAllFromDescriptor(fd);
   ::close(fd);
   if (!text) return std::unexpected(wrapError("error reading CSV", text.error()));
 

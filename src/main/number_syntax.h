@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string_view>
+#include "base/error.h"  // std::expected, or its stand-in
 
 enum class NumberFault { Syntax, Range };
 

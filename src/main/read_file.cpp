@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-Result<std::string> readDescriptor(int fd) {
+Result<std::string> readAllFromDescriptor(int fd) {
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -20,10 +20,10 @@ Result<std::string> readDescriptor(int fd) {
   }
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
+Result<std::string> readFileContents(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::strerror(errno));
-  Result<std::string> content = readDescriptor(fd);
+  Result<std::string> content = readAllFromDescriptor(fd);
   ::close(fd);
   return content;
 }

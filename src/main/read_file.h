@@ -6,7 +6,7 @@
 #include "base/error.h"
 
 // Reads everything from an open descriptor.
-Result<std::string> readDescriptor(int fd);
+Result<std::string> readAllFromDescriptor(int fd);
 
 // Opens, reads and closes a file. The error is the system's message alone.
-Result<std::string> readWholeFile(const std::string& path);
+Result<std::string> readFileContents(const std::string& path);

@@ -43,15 +43,16 @@ constexpr std::array<std::string_view, kFieldCount> kNames = {
     "HasRelated",   "ContentBody",     "MainImage",    "AdditionalImages", "HeaderInject",
     "FooterInject", "Articles",        "ImageURL",     "Slug",         "Keyword"};
 
-using Getter = Value (*)(const void*);
-using Table = std::array<Getter, kFieldCount>;
+static_assert(kFieldCount == detail::kFieldCount);
+using detail::Getter;
+using Table = detail::FieldTable;
 
 template <class R>
 const R& rec(const void* p) {
   return *static_cast<const R*>(p);
 }
 
-Table articleDataTable() {
+constexpr Table articleDataTable() {
   Table t{};
   using R = ArticleData;
   t[kTitle] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Title)); };
@@ -78,7 +79,7 @@ Table articleDataTable() {
   return t;
 }
 
-Table indexDataTable() {
+constexpr Table indexDataTable() {
   Table t{};
   using R = IndexData;
   t[kSiteName] = [](const void* p) { return Value::of(rec<R>(p).SiteName); };
@@ -92,14 +93,14 @@ Table indexDataTable() {
   return t;
 }
 
-Table imageTable() {
+constexpr Table imageTable() {
   Table t{};
   t[kImageURL] = [](const void* p) { return Value::of(std::string_view(rec<Image>(p).ImageURL)); };
   t[kTitle] = [](const void* p) { return Value::of(std::string_view(rec<Image>(p).Title)); };
   return t;
 }
 
-Table metaTable() {
+constexpr Table metaTable() {
   Table t{};
   using R = ArticleMeta;
   t[kSlug] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Slug)); };
@@ -108,10 +109,10 @@ Table metaTable() {
   return t;
 }
 
-const Table kArticleData = articleDataTable();
-const Table kIndexData = indexDataTable();
-const Table kImage = imageTable();
-const Table kMeta = metaTable();
+constexpr Table kArticleData = articleDataTable();
+constexpr Table kIndexData = indexDataTable();
+constexpr Table kImage = imageTable();
+constexpr Table kMeta = metaTable();
 
 constexpr FieldId kArticleDataOrder[] = {
     kTitle,        kDescription,  kCanonical,   kSchema,      kSiteName,       kAuthorName,
@@ -123,22 +124,6 @@ constexpr FieldId kIndexDataOrder[] = {kSiteName, kAuthorName,   kDescription, k
 constexpr FieldId kImageOrder[] = {kImageURL, kTitle};
 constexpr FieldId kMetaOrder[] = {kSlug, kTitle, kKeyword};
 
-const Table* tableOf(Kind kind) {
-  switch (kind) {
-    case Kind::ArticleData:
-      return &kArticleData;
-    case Kind::IndexData:
-      return &kIndexData;
-    case Kind::Image:
-    case Kind::ImageRef:
-      return &kImage;
-    case Kind::ArticleMeta:
-      return &kMeta;
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 FieldId fieldIdOf(std::string_view name) {
@@ -148,19 +133,18 @@ FieldId fieldIdOf(std::string_view name) {
 
 std::string_view fieldName(FieldId id) { return id < kFieldCount ? kNames[id] : "?"; }
 
-FieldStatus selectField(const Value& v, FieldId id, Value& out) {
-  if (v.kind == Kind::Missing || v.kind == Kind::Nil) {
-    out = Value::missing();
-    return FieldStatus::Found;
-  }
-  const Table* table = tableOf(v.kind);
-  if (table == nullptr) return FieldStatus::NotARecord;
-  Getter get = id < kFieldCount ? (*table)[id] : nullptr;
-  if (get == nullptr) return FieldStatus::NoSuchField;
-  if (v.pointer == nullptr) return FieldStatus::NilReference;
-  out = get(v.pointer);
-  return FieldStatus::Found;
+namespace detail {
+constexpr std::array<const FieldTable*, kKindCount> fieldTables() {
+  std::array<const FieldTable*, kKindCount> t{};
+  t[static_cast<size_t>(Kind::ArticleData)] = &kArticleData;
+  t[static_cast<size_t>(Kind::IndexData)] = &kIndexData;
+  t[static_cast<size_t>(Kind::Image)] = &kImage;
+  t[static_cast<size_t>(Kind::ImageRef)] = &kImage;
+  t[static_cast<size_t>(Kind::ArticleMeta)] = &kMeta;
+  return t;
 }
+constexpr std::array<const FieldTable*, kKindCount> kFieldTables = fieldTables();
+}  // namespace detail
 
 std::span<const FieldId> recordFields(Kind kind) {
   switch (kind) {

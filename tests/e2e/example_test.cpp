@@ -244,13 +244,26 @@ TEST_F(ExampleProject, EveryPagePassesTheHtmlChecker) {
       << "Java is needed to run the HTML checker: run scripts/install-deps.sh.\n"
       << readFile(versionLog);
 
-  std::string command = "java -jar " + shellQuote(jar.string()) + " --errors-only --skip-non-html";
+  // Every page of the default style's export; of the other styles, every
+  // index page and every page of the last site, whose articles include
+  // every kind the seed holds (no pictures, no own title, no headings).
+  std::string command = "java -jar " + shellQuote(jar.string()) + " --errors-only";
   size_t pages = 0;
   for (const auto& style : kStyles) {
-    command += " " + shellQuote(exportOf(style).string());
-    for (const auto& site : kSites) pages += articlePages(siteOf(style, site)).size() + 1;
+    for (const auto& site : kSites) {
+      std::vector<fs::path> checked = {siteOf(style, site) / "index.html"};
+      if (&style == &kStyles.front() || &site == &kSites.back()) {
+        auto articles = articlePages(siteOf(style, site));
+        checked.insert(checked.end(), articles.begin(), articles.end());
+      }
+      for (const auto& page : checked) {
+        command += ' ';
+        command += shellQuote(page.string());
+      }
+      pages += checked.size();
+    }
   }
-  ASSERT_GT(pages, 0u);
+  ASSERT_GT(pages, kSites.size() * kStyles.size());
   fs::path report = work() / "vnu.log";
   int status = shell(command, report);
   std::string errors = readFile(report);

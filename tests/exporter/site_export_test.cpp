@@ -331,7 +331,9 @@ TEST_F(SiteExport, SlugsNameFilesDirectlyInTheSiteFolder) {
   }
   EXPECT_EQ(project.exportSite(articles), expectedOut + kDone);
   for (const Case& c : cases) {
-    if (!c.file.empty()) EXPECT_TRUE(project.siteHas(c.file)) << c.file;
+    if (!c.file.empty()) {
+      EXPECT_TRUE(project.siteHas(c.file)) << c.file;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(project.root() / "export" / "escape.html"));
   EXPECT_FALSE(project.siteHas("nul"));
