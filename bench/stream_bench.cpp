@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/project_path.h"
 #include "database/stream.h"
 
 namespace {
+
+constexpr size_t kSplitSize = 5000;
 
 double threadCpuSeconds() {
   timespec now{};
@@ -44,10 +47,20 @@ Run streamOnce(const std::string& folder, int64_t batchSize) {
     streamSnippetArticles(folder, batchSize, queue, results);
     run.producerCpu = threadCpuSeconds() - producerStart;
   });
+  // The consumer does what the export run does with the articles, less the
+  // export: it collects them into chunks of the split size and releases
+  // each full chunk.
+  std::vector<SnippetArticle> chunk;
+  chunk.reserve(kSplitSize);
   while (std::optional<SnippetArticle> article = queue.take()) {
     ++run.rows;
     run.bytes += article->Slug.size() + article->Snippet.Description.size() +
                  article->Images.size() + article->CreatedAt.size();
+    chunk.push_back(std::move(*article));
+    if (chunk.size() == kSplitSize) {
+      std::vector<SnippetArticle>().swap(chunk);
+      chunk.reserve(kSplitSize);
+    }
   }
   Status status = results.take();
   run.consumerCpu = threadCpuSeconds() - consumerStart;

@@ -86,26 +86,31 @@ struct ArticleFixture {
     }
     for (int i = 0; i < 10; ++i) {
       related.push_back({"related-garden-idea-" + std::to_string(i),
-                         "Related Garden Idea " + std::to_string(i), "Garden Idea " + std::to_string(i)});
+                         "Related Garden Idea " + std::to_string(i),
+                         "Garden Idea " + std::to_string(i)});
     }
     std::string body;
     for (int i = 0; i < 20; ++i) {
-      body += "<p>A small garden can hold more than it seems: raised beds along the fence, a narrow "
-              "path of flat stones and climbing plants on a trellis make the space feel larger.</p>";
+      body +=
+          "<p>A small garden can hold more than it seems: raised beds along the fence, a narrow "
+          "path of flat stones and climbing plants on a trellis make the space feel larger.</p>";
       if (i % 4 == 3) body += "<h2>Garden Idea " + std::to_string(i) + "</h2>";
     }
     blocks.push_back(body);
-    header = "<script async src=\"https://objects.example.com/garden-bucket/ars.js\"></script>"
-             "<script src=\"https://objects.example.com/garden-bucket/head1.js\"></script>"
-             "<script src=\"https://objects.example.com/garden-bucket/head2.js\"></script>";
+    header =
+        "<script async src=\"https://objects.example.com/garden-bucket/ars.js\"></script>"
+        "<script src=\"https://objects.example.com/garden-bucket/head1.js\"></script>"
+        "<script src=\"https://objects.example.com/garden-bucket/head2.js\"></script>";
     footer = "<div class=\"footer-snippet\">Thanks for reading.</div>";
     data.Title = "Small Garden Ideas For Narrow Spaces";
     data.Description = "Explore Small Garden Ideas For Narrow Spaces ideas and inspiration.";
     data.Canonical = "https://objects.example.com/garden-bucket/small-garden-ideas.html";
-    data.Schema = "{\"@context\":\"https://schema.org\",\"@type\":\"Article\",\"headline\":\"Small "
-                  "Garden Ideas\",\"image\":\"" + images[0].ImageURL +
-                  "\",\"datePublished\":\"2024-03-05 14:07:09\",\"author\":{\"@type\":\"Person\","
-                  "\"name\":\"Ann\"}}";
+    data.Schema =
+        "{\"@context\":\"https://schema.org\",\"@type\":\"Article\",\"headline\":\"Small "
+        "Garden Ideas\",\"image\":\"" +
+        images[0].ImageURL +
+        "\",\"datePublished\":\"2024-03-05 14:07:09\",\"author\":{\"@type\":\"Person\","
+        "\"name\":\"Ann\"}}";
     data.SiteName = "Ann Ideas";
     data.AuthorName = "Ann";
     data.Date = "Mar 05, 2024";
@@ -144,7 +149,8 @@ void BM_RenderArticlePage(benchmark::State& state) {
     benchmark::DoNotOptimize(page);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  state.counters["page_bytes"] =
+      static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RenderArticlePage);
 
@@ -162,7 +168,8 @@ void BM_RenderMostlyText(benchmark::State& state) {
     benchmark::DoNotOptimize(page);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  state.counters["page_bytes"] =
+      static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RenderMostlyText);
 

@@ -2,14 +2,15 @@
 // hand-over: put returns only once a taker has received the item.
 //
 // Waking a thread costs a system call, so sleepers are woken in groups: a
-// waiting taker once the queue holds a batch of items (or the putter has
-// nothing more to add and closes it), a waiting putter once the queue has
-// drained to half its room. Neither wait changes what the queue admits:
-// a put still blocks only while the queue is full, a take only while it is
-// empty and open.
+// waiting taker once the queue holds a batch of items, is full or is
+// closed, a waiting putter once the queue has drained to half its room. A
+// waiting taker also looks for itself every millisecond, so an item never
+// waits longer than that for a group to complete. What the queue admits is
+// unchanged: a put blocks only while the queue is full.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,7 @@ class BoundedQueue {
     std::unique_lock<std::mutex> lock(mutex_);
     if (items_.empty() && !closed_) {
       ++takersWaiting_;
-      notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+      while (items_.empty() && !closed_) notEmpty_.wait_for(lock, kTakerPatience);
       --takersWaiting_;
     }
     if (items_.empty()) return std::nullopt;
@@ -117,6 +118,7 @@ class BoundedQueue {
 
  private:
   static constexpr size_t kTakerWakeBatch = 64;
+  static constexpr std::chrono::milliseconds kTakerPatience{1};
 
   const size_t capacity_;
   const size_t room_;          // items the queue holds at most

@@ -1,8 +1,8 @@
 #include "buffered/buffered.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 Status FdSink::write(std::string_view bytes) {
   const char* data = bytes.data();

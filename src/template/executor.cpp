@@ -79,25 +79,31 @@ class Executor {
 
   // ---- Statements ----
 
-  Flow walk(const Value& dot, const Node* node) {
-    step();
-    switch (node->type) {
-      case NodeType::List:
-        for (const Node* n : static_cast<const ListNode*>(node)->nodes) {
-          Flow f = walk(dot, n);
-          if (f != Flow::Normal) return f;
-        }
-        return Flow::Normal;
-      case NodeType::Text:
+  // Text and actions, the bulk of every page, are handled in the loop;
+  // control structures go through walkNode.
+  Flow walk(const Value& dot, const ListNode* list) {
+    for (const Node* node : list->nodes) {
+      step();
+      if (node->type == NodeType::Text) {
         write(static_cast<const TextNode*>(node)->text);
-        return Flow::Normal;
-      case NodeType::Action: {
-        line_ = node->line;
-        const PipeNode* pipe = static_cast<const ActionNode*>(node)->pipe;
-        Value v = evalPipeline(dot, pipe);
-        if (pipe->declSlots.empty()) print(v);
-        return Flow::Normal;
+      } else if (node->type == NodeType::Action) {
+        walkAction(dot, static_cast<const ActionNode*>(node));
+      } else {
+        Flow f = walkNode(dot, node);
+        if (f != Flow::Normal) return f;
       }
+    }
+    return Flow::Normal;
+  }
+
+  void walkAction(const Value& dot, const ActionNode* node) {
+    line_ = node->line;
+    Value v = evalPipeline(dot, node->pipe);
+    if (node->pipe->declSlots.empty()) print(v);
+  }
+
+  [[gnu::noinline]] Flow walkNode(const Value& dot, const Node* node) {
+    switch (node->type) {
       case NodeType::If:
       case NodeType::With:
         return walkIfOrWith(dot, static_cast<const BranchNode*>(node));
@@ -244,7 +250,8 @@ class Executor {
     }
     switch (first->type) {
       case NodeType::Bool:
-        notAFunction(cmd->args, final, static_cast<const BoolNode*>(first)->value ? "true" : "false");
+        notAFunction(cmd->args, final,
+                     static_cast<const BoolNode*>(first)->value ? "true" : "false");
         return Value::of(static_cast<const BoolNode*>(first)->value);
       case NodeType::Dot:
         notAFunction(cmd->args, final, ".");

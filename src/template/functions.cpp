@@ -87,7 +87,8 @@ bool sliceFrom(CallContext& ctx, Args args, Value& result) {
   int64_t start = args[1].integer;
   if (start < 0) return ctx.fail("negative start position " + std::to_string(start));
   result = args[0];
-  size_t from = static_cast<uint64_t>(start) >= result.size ? result.size : static_cast<size_t>(start);
+  size_t from =
+      static_cast<uint64_t>(start) >= result.size ? result.size : static_cast<size_t>(start);
   result.pointer = args[0].kind == Kind::ImageList
                        ? static_cast<const void*>(args[0].images().data() + from)
                        : static_cast<const void*>(args[0].metas().data() + from);
@@ -356,7 +357,10 @@ using P = ParamType;
 const Function kFunctions[] = {
     {"safe", safe, 1, false, {P::Text}},
     {"htmlEscape", htmlEscapeFn, 1, false, {P::Text}},
-    {"renderCompleteArticle", renderCompleteArticle, 4, false,
+    {"renderCompleteArticle",
+     renderCompleteArticle,
+     4,
+     false,
      {P::StringList, P::ImageList, P::Text, P::Text}},
     {"renderParagraph", renderParagraph, 2, false, {P::Text, P::Text}},
     {"renderImageWithCaption", renderImageWithCaption, 2, false, {P::Image, P::Text}},

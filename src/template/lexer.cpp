@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "template/runes.h"
+
 namespace tmpl {
 namespace {
 
@@ -38,22 +40,9 @@ int countLines(std::string_view s) {
   return n;
 }
 
-// Decodes the character at s[pos]; an invalid byte decodes as U+FFFD of
-// length 1, so that lexing always moves forward.
 int32_t decodeAt(std::string_view s, size_t pos, size_t* length) {
-  unsigned char c = static_cast<unsigned char>(s[pos]);
-  if (c < 0x80) {
-    *length = 1;
-    return c;
-  }
-  utf8proc_int32_t rune = 0;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + pos),
-                                        static_cast<utf8proc_ssize_t>(s.size() - pos), &rune);
-  if (n <= 0) {
-    *length = 1;
-    return 0xFFFD;
-  }
-  *length = static_cast<size_t>(n);
+  int32_t rune = 0;
+  *length = decodeRune(s, pos, &rune);
   return rune;
 }
 
@@ -78,11 +67,9 @@ std::string describeRune(int32_t r) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(r));
   std::string out = buf;
-  if (r >= 0x20 && r != 0x7F && r != 0xFFFD) {
-    utf8proc_uint8_t bytes[4];
-    utf8proc_ssize_t n = utf8proc_encode_char(r, bytes);
+  if (r >= 0x20 && r != 0x7F && r != kReplacementRune) {
     out += " '";
-    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    appendRune(out, r);
     out += "'";
   }
   return out;
@@ -93,10 +80,17 @@ struct Keyword {
   TokenType type;
 };
 constexpr Keyword kKeywords[] = {
-    {"block", TokenType::Block}, {"break", TokenType::Break},     {"continue", TokenType::Continue},
-    {"define", TokenType::Define}, {"else", TokenType::Else},     {"end", TokenType::End},
-    {"if", TokenType::If},       {"nil", TokenType::Nil},         {"range", TokenType::Range},
-    {"template", TokenType::Template}, {"with", TokenType::With},
+    {"block", TokenType::Block},
+    {"break", TokenType::Break},
+    {"continue", TokenType::Continue},
+    {"define", TokenType::Define},
+    {"else", TokenType::Else},
+    {"end", TokenType::End},
+    {"if", TokenType::If},
+    {"nil", TokenType::Nil},
+    {"range", TokenType::Range},
+    {"template", TokenType::Template},
+    {"with", TokenType::With},
 };
 
 class Lexer {

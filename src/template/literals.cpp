@@ -1,10 +1,10 @@
 #include "template/literals.h"
 
-#include <utf8proc.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "template/runes.h"
 
 namespace tmpl {
 namespace {
@@ -16,12 +16,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-void appendRune(std::string& out, int32_t r) {
-  utf8proc_uint8_t bytes[4];
-  utf8proc_ssize_t n = utf8proc_encode_char(r, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-}
-
 bool validRune(int64_t r) { return r >= 0 && r <= 0x10FFFF && !(r >= 0xD800 && r <= 0xDFFF); }
 
 // Decodes one character or escape from the front of s, inside a literal
@@ -31,16 +25,8 @@ bool unquoteChar(std::string_view& s, char quote, int32_t& rune, bool& isByte) {
   unsigned char c = static_cast<unsigned char>(s[0]);
   if (c == static_cast<unsigned char>(quote) || c == '\n') return false;
   if (c >= 0x80) {
-    utf8proc_int32_t r = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                                          static_cast<utf8proc_ssize_t>(s.size()), &r);
-    if (n <= 0) {
-      rune = 0xFFFD;  // an invalid byte reads as the replacement character
-      s.remove_prefix(1);
-    } else {
-      rune = r;
-      s.remove_prefix(static_cast<size_t>(n));
-    }
+    // An invalid byte reads as the replacement character.
+    s.remove_prefix(decodeRune(s, 0, &rune));
     return true;
   }
   if (c != '\\') {

@@ -150,7 +150,7 @@ struct Tree {
   std::string name;
   std::string parseName;  // the file it was read from, for error messages
   const ListNode* root = nullptr;
-  uint16_t slotCount = 1;  // slot 0 is $
+  uint16_t slotCount = 1;                    // slot 0 is $
   std::vector<std::unique_ptr<Node>> nodes;  // owns every node of the tree
   std::vector<TemplateNode*> calls;          // resolved when loading ends
 };

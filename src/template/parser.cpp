@@ -221,9 +221,11 @@ class Parser {
         return blockControl();
       case TokenType::Break:
       case TokenType::Continue: {
-        if (cur_->rangeDepth == 0) fail("{{" + std::string(t.text) + "}} outside {{range}}", t.line);
+        if (cur_->rangeDepth == 0)
+          fail("{{" + std::string(t.text) + "}} outside {{range}}", t.line);
         expect(TokenType::RightDelim, t.text);
-        return make<Node>(t.type == TokenType::Break ? NodeType::Break : NodeType::Continue, t.line);
+        return make<Node>(t.type == TokenType::Break ? NodeType::Break : NodeType::Continue,
+                          t.line);
       }
       case TokenType::Else: {
         TokenType p = peekNonSpace().type;
@@ -299,6 +301,7 @@ class Parser {
 
   // {{block "name" pipeline}} body {{end}}: defines name and calls it here.
   const Node* blockControl() {
+    DepthGuard guard(*this);
     const Token& nameToken = nextNonSpace();
     if (nameToken.type != TokenType::String && nameToken.type != TokenType::RawString) {
       unexpected(nameToken, "block clause");

@@ -36,12 +36,31 @@ enum Field : FieldId {
   kFieldCount
 };
 
-constexpr std::array<std::string_view, kFieldCount> kNames = {
-    "Title",        "Description",     "Canonical",    "Schema",       "SiteName",
-    "AuthorName",   "Date",            "CreatedAt",    "AIBlocks",     "Images",
-    "RelatedArticles", "InjectHeader", "InjectFooter", "InjectAds",    "HasAIBlocks",
-    "HasRelated",   "ContentBody",     "MainImage",    "AdditionalImages", "HeaderInject",
-    "FooterInject", "Articles",        "ImageURL",     "Slug",         "Keyword"};
+constexpr std::array<std::string_view, kFieldCount> kNames = {"Title",
+                                                              "Description",
+                                                              "Canonical",
+                                                              "Schema",
+                                                              "SiteName",
+                                                              "AuthorName",
+                                                              "Date",
+                                                              "CreatedAt",
+                                                              "AIBlocks",
+                                                              "Images",
+                                                              "RelatedArticles",
+                                                              "InjectHeader",
+                                                              "InjectFooter",
+                                                              "InjectAds",
+                                                              "HasAIBlocks",
+                                                              "HasRelated",
+                                                              "ContentBody",
+                                                              "MainImage",
+                                                              "AdditionalImages",
+                                                              "HeaderInject",
+                                                              "FooterInject",
+                                                              "Articles",
+                                                              "ImageURL",
+                                                              "Slug",
+                                                              "Keyword"};
 
 static_assert(kFieldCount == detail::kFieldCount);
 using detail::Getter;
@@ -56,7 +75,9 @@ constexpr Table articleDataTable() {
   Table t{};
   using R = ArticleData;
   t[kTitle] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Title)); };
-  t[kDescription] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Description)); };
+  t[kDescription] = [](const void* p) {
+    return Value::of(std::string_view(rec<R>(p).Description));
+  };
   t[kCanonical] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Canonical)); };
   t[kSchema] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Schema)); };
   t[kSiteName] = [](const void* p) { return Value::of(rec<R>(p).SiteName); };
@@ -84,7 +105,9 @@ constexpr Table indexDataTable() {
   using R = IndexData;
   t[kSiteName] = [](const void* p) { return Value::of(rec<R>(p).SiteName); };
   t[kAuthorName] = [](const void* p) { return Value::of(rec<R>(p).AuthorName); };
-  t[kDescription] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Description)); };
+  t[kDescription] = [](const void* p) {
+    return Value::of(std::string_view(rec<R>(p).Description));
+  };
   t[kCanonical] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Canonical)); };
   t[kSchema] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Schema)); };
   t[kArticles] = [](const void* p) { return Value::of(rec<R>(p).Articles); };
@@ -115,12 +138,13 @@ constexpr Table kImage = imageTable();
 constexpr Table kMeta = metaTable();
 
 constexpr FieldId kArticleDataOrder[] = {
-    kTitle,        kDescription,  kCanonical,   kSchema,      kSiteName,       kAuthorName,
-    kDate,         kCreatedAt,    kAIBlocks,    kImages,      kRelatedArticles, kInjectHeader,
-    kInjectFooter, kInjectAds,    kHasAIBlocks, kHasRelated,  kContentBody,    kMainImage,
-    kAdditionalImages, kHeaderInject, kFooterInject};
-constexpr FieldId kIndexDataOrder[] = {kSiteName, kAuthorName,   kDescription, kCanonical,
-                                       kSchema,   kArticles,     kInjectHeader, kInjectFooter};
+    kTitle,           kDescription,  kCanonical,    kSchema,           kSiteName,
+    kAuthorName,      kDate,         kCreatedAt,    kAIBlocks,         kImages,
+    kRelatedArticles, kInjectHeader, kInjectFooter, kInjectAds,        kHasAIBlocks,
+    kHasRelated,      kContentBody,  kMainImage,    kAdditionalImages, kHeaderInject,
+    kFooterInject};
+constexpr FieldId kIndexDataOrder[] = {kSiteName, kAuthorName, kDescription,  kCanonical,
+                                       kSchema,   kArticles,   kInjectHeader, kInjectFooter};
 constexpr FieldId kImageOrder[] = {kImageURL, kTitle};
 constexpr FieldId kMetaOrder[] = {kSlug, kTitle, kKeyword};
 

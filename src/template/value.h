@@ -86,7 +86,9 @@ struct Value {
   static Value of(const ::Image& r) { return record(Kind::Image, &r); }
   static Value of(const ::ArticleMeta& r) { return record(Kind::ArticleMeta, &r); }
   static Value reference(const ::Image* image) { return record(Kind::ImageRef, image); }
-  static Value of(std::span<const std::string> l) { return list(Kind::StringList, l.data(), l.size()); }
+  static Value of(std::span<const std::string> l) {
+    return list(Kind::StringList, l.data(), l.size());
+  }
   static Value of(std::span<const ::Image> l) { return list(Kind::ImageList, l.data(), l.size()); }
   static Value of(std::span<const ::ArticleMeta> l) {
     return list(Kind::MetaList, l.data(), l.size());

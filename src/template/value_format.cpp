@@ -424,7 +424,7 @@ void appendArg(std::string& out, const Spec& spec, const Value& v, char verb, in
         case 'c': {
           std::string s;
           appendRune(s, v.integer < 0 || v.integer > 0x10FFFF ? kReplacementRune
-                                                               : static_cast<int32_t>(v.integer));
+                                                              : static_cast<int32_t>(v.integer));
           appendPadded(out, spec, s);
           return;
         }
@@ -631,8 +631,8 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       argIndex();
       if (i < format.size() && format[i] == '*') {
         ++i;
-        if (argNum < args.size() && args[argNum].kind == Kind::Int &&
-            args[argNum].integer >= 0 && args[argNum].integer <= 1000000) {
+        if (argNum < args.size() && args[argNum].kind == Kind::Int && args[argNum].integer >= 0 &&
+            args[argNum].integer <= 1000000) {
           spec.hasPrec = true;
           spec.prec = static_cast<int>(args[argNum].integer);
         } else {

@@ -21,9 +21,8 @@ struct Fixture {
                             {"https://e.x/c.jpg", "Third"},
                             {"https://e.x/d.jpg", "Fourth"},
                             {"https://e.x/e.jpg", "Fifth"}};
-  std::vector<ArticleMeta> related{{"one", "One", "one"},
-                                   {"two", "Two", "two"},
-                                   {"three", "Three", "three"}};
+  std::vector<ArticleMeta> related{
+      {"one", "One", "one"}, {"two", "Two", "two"}, {"three", "Three", "three"}};
   std::vector<std::string> blocks{"<p>a</p>", "", "<p>b</p>"};
   ArticleData article;
   ArticleData empty;  // no images, no related articles
@@ -97,7 +96,10 @@ const Case kText[] = {
     {"unclosed action", "a{{.Title", nullptr, "unclosed action"},
     {"action over lines", "{{printf \"%s-%s\"\n .SiteName\n .AuthorName}}", "Site Ideas-Ann",
      nullptr},
-    {"invalid utf-8 text passes", "\xff\xfe{{1}}\xc3", "\xff\xfe" "1\xc3", nullptr},
+    {"invalid utf-8 text passes", "\xff\xfe{{1}}\xc3",
+     "\xff\xfe"
+     "1\xc3",
+     nullptr},
     {"invalid utf-8 in action", "{{\xff}}", nullptr, "unrecognized character"},
 };
 
@@ -233,8 +235,8 @@ const Case kTemplates[] = {
      nullptr, "t.gohtml:2: in template \"d\": can't evaluate field Nope"},
     {"two non-empty definitions", "{{define \"x\"}}a{{end}}{{define \"x\"}}b{{end}}", nullptr,
      "multiple definition of template \"x\""},
-    {"empty definition gives way", "{{define \"x\"}}a{{end}}{{define \"x\"}} {{end}}{{template \"x\"}}",
-     "a", nullptr},
+    {"empty definition gives way",
+     "{{define \"x\"}}a{{end}}{{define \"x\"}} {{end}}{{template \"x\"}}", "a", nullptr},
     {"define nested in control", "{{if true}}{{define \"x\"}}{{end}}{{end}}", nullptr,
      "unexpected <define>"},
     {"template name must be literal", "{{template .Title}}", nullptr, "in template clause"},
@@ -250,15 +252,18 @@ const Case kBuiltins[] = {
     {"len of int", "{{len 3}}", nullptr, "len of type int"},
     {"index", "{{index .AIBlocks 2}} {{index .Title 0}}", "<p>b</p> 71", nullptr},
     {"index out of range", "{{index .Images 5}}", nullptr, "index out of range: 5"},
-    {"index with text", "{{index .Images \"a\"}}", nullptr, "cannot index slice/array with type string"},
+    {"index with text", "{{index .Images \"a\"}}", nullptr,
+     "cannot index slice/array with type string"},
     {"print", "{{print 1 2 \"a\" 3 \"b\" \"c\" true}}", "1 2a3bctrue", nullptr},
     {"println", "{{println 1 \"a\" .HasRelated}}", "1 a true\n", nullptr},
     {"printf verbs",
      "{{printf \"%s|%d|%v|%q|%t|%x|%X|%o|%b|%c|%%\" \"s\" 42 1.5 \"q\" true 255 255 8 5 65}}",
      "s|42|1.5|\"q\"|true|ff|FF|10|101|A|%", nullptr},
-    {"printf floats", "{{printf \"%e|%f|%g|%.2f|%8.3f|%-6.1f|\" 1234.5678 1.5 0.000012 3.14159 2.5 1.25}}",
+    {"printf floats",
+     "{{printf \"%e|%f|%g|%.2f|%8.3f|%-6.1f|\" 1234.5678 1.5 0.000012 3.14159 2.5 1.25}}",
      "1.234568e+03|1.500000|1.2e-05|3.14|   2.500|1.2   |", nullptr},
-    {"printf width flags", "{{printf \"[%5d][%-5d][%05d][%+d][%x][%#x][%5.2s]\" 42 42 -42 7 -255 255 \"abc\"}}",
+    {"printf width flags",
+     "{{printf \"[%5d][%-5d][%05d][%+d][%x][%#x][%5.2s]\" 42 42 -42 7 -255 255 \"abc\"}}",
      "[   42][42   ][-0042][+7][-ff][0xff][   ab]", nullptr},
     {"printf wrong verb", "{{printf \"%d\" \"x\"}}", "%!d(string=x)", nullptr},
     {"printf missing and extra", "{{printf \"%s %s\" \"a\"}}|{{printf \"%s\" \"a\" 2}}",
@@ -323,7 +328,8 @@ const Case kRegistered[] = {
     {"add text", "{{add .Title 1}}", nullptr, "expected int; got string"},
     {"add count", "{{add 1}}", nullptr, "wrong number of args for add: want 2 got 1"},
     {"formatDate", "{{formatDate .CreatedAt}}", "Mar 05, 2024", nullptr},
-    {"formatDate from a pipe", "{{\"2024-03-05T23:30:00Z\" | formatDate}}", "Mar 05, 2024", nullptr},
+    {"formatDate from a pipe", "{{\"2024-03-05T23:30:00Z\" | formatDate}}", "Mar 05, 2024",
+     nullptr},
 };
 
 TEST(TemplateLanguage, TextCommentsAndTrimMarkers) {

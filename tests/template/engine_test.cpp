@@ -45,13 +45,15 @@ TEST(TemplateLoading, FailsWithWrappedError) {
   };
   const Case cases[] = {
       {"no template files", {{"readme.txt", "x"}}, "error parsing templates: "},
-      {"unknown function", {{"a.gohtml", "ok"}, {"b.gohtml", "\n{{frobnicate .Title}}"}},
+      {"unknown function",
+       {{"a.gohtml", "ok"}, {"b.gohtml", "\n{{frobnicate .Title}}"}},
        "error parsing templates: b.gohtml:2: function \"frobnicate\" not defined"},
       {"syntax error", {{"a.gohtml", "{{if .X}}"}}, "error parsing templates: a.gohtml:1: "},
       {"two non-empty definitions in one file",
        {{"a.gohtml", "{{define \"x\"}}1{{end}}{{define \"x\"}}2{{end}}"}},
        "multiple definition of template \"x\""},
-      {"a folder named like a template", {{"b.gohtml", "ok"}, {"a.gohtml/inner", "x"}},
+      {"a folder named like a template",
+       {{"b.gohtml", "ok"}, {"a.gohtml/inner", "x"}},
        "is a directory"},
   };
   for (const Case& c : cases) {
@@ -82,7 +84,8 @@ TEST(TemplateLoading, UnreadableFileFails) {
 TEST(TemplateLoading, LaterDefinitionsReplaceEarlierOnesUnlessEmpty) {
   TempDir dir;
   // Files load in byte order: B before a before b before c.
-  writeFile(dir.path() / "B.gohtml", "{{define \"x\"}}from B{{end}}{{define \"y\"}}y from B{{end}}");
+  writeFile(dir.path() / "B.gohtml",
+            "{{define \"x\"}}from B{{end}}{{define \"y\"}}y from B{{end}}");
   writeFile(dir.path() / "a.gohtml", "{{define \"x\"}}from a{{end}}");
   writeFile(dir.path() / "b.gohtml", "{{define \"x\"}} {{/* only a comment */}} {{end}}");
   writeFile(dir.path() / "c.gohtml", "{{template \"x\"}}|{{template \"y\"}}");
@@ -143,8 +146,9 @@ TEST_F(RenderTest, FailuresAreWrappedWithTheTemplateName) {
   for (const char* name : {"missing.gohtml", ""}) {
     auto missing = engine_->Render(name, article);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message.rfind(std::string("error rendering template ") + name + ": ", 0),
-              0u);
+    EXPECT_EQ(
+        missing.error().message.rfind(std::string("error rendering template ") + name + ": ", 0),
+        0u);
   }
 }
 

@@ -48,6 +48,9 @@ TEST(TemplateLimits, DeepNestingIsALoadError) {
       repeat("{{if true}}", n) + "x" + repeat("{{end}}", n),
       repeat("{{range .Images}}", n) + repeat("{{end}}", n),
       "{{" + repeat("(", n) + "1" + repeat(")", n) + "}}",
+      repeat("{{block \"b\" .}}", n) + repeat("{{end}}", n),
+      "{{if 1}}" + repeat("{{else if 1}}", n) + "{{end}}",
+      repeat("{{if true}}", 100000),  // unbalanced as well as deep
   };
   ArticleData data;
   for (const std::string& text : cases) {
@@ -124,11 +127,18 @@ TEST(TemplateLimits, RandomTextNeverCrashes) {
   // Random mixes of the language's pieces, including unbalanced ends and
   // invalid UTF-8.
   const std::vector<std::string> pieces = {
-      "{{", "}}", "{{- ", " -}}", "if", "else", "end", "range", "with", "define", "template",
-      "block", "break", "continue", " ", ".", ".Title", ".Images", ".MainImage", ".ImageURL", "$",
-      "$x", ":=", "=", "|", "(", ")", "\"s\"", "`r`", "'c'", "1", "-2", "0x1F", "1e3", "nil",
-      "true", "and", "or", "not", "len", "index", "printf", "\"%d %s %v\"", "eq", "lt", "slice",
-      "add", "html", "js", "urlquery", "call", "print", "/*", "*/", "\xff", "\xc3", ",", "text\n"};
+      "{{",       "}}",     "{{- ",         " -}}",       "if",
+      "else",     "end",    "range",        "with",       "define",
+      "template", "block",  "break",        "continue",   " ",
+      ".",        ".Title", ".Images",      ".MainImage", ".ImageURL",
+      "$",        "$x",     ":=",           "=",          "|",
+      "(",        ")",      "\"s\"",        "`r`",        "'c'",
+      "1",        "-2",     "0x1F",         "1e3",        "nil",
+      "true",     "and",    "or",           "not",        "len",
+      "index",    "printf", "\"%d %s %v\"", "eq",         "lt",
+      "slice",    "add",    "html",         "js",         "urlquery",
+      "call",     "print",  "/*",           "*/",         "\xff",
+      "\xc3",     ",",      "text\n"};
   std::mt19937 random(12345);
   std::vector<Image> images(3);
   ArticleData data;
