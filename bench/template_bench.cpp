@@ -90,7 +90,7 @@ struct ArticleFixture {
                          "Garden Idea " + std::to_string(i)});
     }
     std::string body;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 25; ++i) {
       body +=
           "<p>A small garden can hold more than it seems: raised beds along the fence, a narrow "
           "path of flat stones and climbing plants on a trellis make the space feel larger.</p>";

@@ -41,8 +41,10 @@ std::string cleanPath(std::string_view path) {
   return out;
 }
 
-std::string joinPath(std::initializer_list<std::string_view> parts) {
-  std::string joined;
+namespace {
+
+// Joins `first` and the non-empty parts with "/" and cleans the result.
+std::string joinOnto(std::string joined, std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) {
     if (part.empty()) continue;
     if (!joined.empty()) joined.push_back('/');
@@ -52,13 +54,10 @@ std::string joinPath(std::initializer_list<std::string_view> parts) {
   return cleanPath(joined);
 }
 
+}  // namespace
+
+std::string joinPath(std::initializer_list<std::string_view> parts) { return joinOnto("", parts); }
+
 std::string projectPath(std::initializer_list<std::string_view> parts) {
-  std::string joined = g_projectRoot;
-  for (std::string_view part : parts) {
-    if (part.empty()) continue;
-    if (!joined.empty()) joined.push_back('/');
-    joined.append(part);
-  }
-  if (joined.empty()) return "";
-  return cleanPath(joined);
+  return joinOnto(g_projectRoot, parts);
 }

@@ -1,6 +1,8 @@
 #include "template/engine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,7 +37,7 @@ Result<std::string> readWholeFile(const std::filesystem::path& path) {
     return fail("read " + path.string() + ": is a directory");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("open " + path.string() + ": cannot be read");
+  if (!in) return fail("open " + path.string() + ": " + std::strerror(errno));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return fail("read " + path.string() + ": read error");
   return text;

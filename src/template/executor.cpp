@@ -244,7 +244,7 @@ class Executor {
         notAFunction(cmd->args, final, "a parenthesized pipeline");
         return evalPipeline(dot, static_cast<const PipeNode*>(first));
       case NodeType::Variable:
-        return evalVariable(dot, static_cast<const VariableNode*>(first), cmd->args, final);
+        return evalVariable(static_cast<const VariableNode*>(first), cmd->args, final);
       default:
         break;
     }
@@ -291,9 +291,8 @@ class Executor {
     return evalArg(dot, chain->base);
   }
 
-  Value evalVariable(const Value& dot, const VariableNode* var,
-                     const std::vector<const Node*>& args, const Value* final) {
-    (void)dot;
+  Value evalVariable(const VariableNode* var, const std::vector<const Node*>& args,
+                     const Value* final) {
     const Value& v = slot(var->slot);
     if (v.kind == Kind::Unset) fail("undefined variable: " + var->name);
     if (var->chain.ids.empty()) {
@@ -340,7 +339,7 @@ class Executor {
       case NodeType::Field:
         return evalFieldChain(dot, static_cast<const FieldNode*>(node)->chain, kNoArgs, nullptr);
       case NodeType::Variable:
-        return evalVariable(dot, static_cast<const VariableNode*>(node), kNoArgs, nullptr);
+        return evalVariable(static_cast<const VariableNode*>(node), kNoArgs, nullptr);
       case NodeType::Pipe:
         return evalPipeline(dot, static_cast<const PipeNode*>(node));
       case NodeType::Identifier:

@@ -1,5 +1,6 @@
 #include "template/functions.h"
 
+#include <array>
 #include <string>
 
 #include "template/escapers.h"
@@ -27,9 +28,16 @@ bool safe(CallContext&, Args args, Value& result) {
   return true;
 }
 
+// The bytes that htmlEscape replaces.
+constexpr std::array<bool, 256> kHtmlSpecial = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("&'<>\"")) t[c] = true;
+  return t;
+}();
+
 bool needsHtmlEscape(std::string_view s) {
   for (char c : s) {
-    if (c == '&' || c == '\'' || c == '<' || c == '>' || c == '"') return true;
+    if (kHtmlSpecial[static_cast<unsigned char>(c)]) return true;
   }
   return false;
 }

@@ -314,6 +314,66 @@ void appendQuotedRune(std::string& out, int32_t r) {
   out += '\'';
 }
 
+// A double-quoted literal with escapes, as %q prints text.
+void appendQuoted(std::string& out, std::string_view s, bool asciiOnly) {
+  out += '"';
+  char buf[16];
+  for (size_t i = 0; i < s.size();) {
+    int32_t r;
+    bool valid = validRuneAt(s, i);
+    size_t n = decodeRune(s, i, &r);
+    if (!valid) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
+      out += buf;
+      i += n;
+      continue;
+    }
+    i += n;
+    if (r == '"' || r == '\\') {
+      out += '\\';
+      out += static_cast<char>(r);
+      continue;
+    }
+    if (asciiOnly ? (r < 0x7F && isPrintRune(r)) : isPrintRune(r)) {
+      appendRune(out, r);
+      continue;
+    }
+    switch (r) {
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      default:
+        if (r < 0x20 || r == 0x7F) {
+          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
+        } else if (r < 0x10000) {
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(r));
+        } else {
+          std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(r));
+        }
+        out += buf;
+    }
+  }
+  out += '"';
+}
+
 void appendString(std::string& out, const Spec& spec, std::string_view s, char verb) {
   if (spec.hasPrec && verb != 'x' && verb != 'X') {
     // Precision cuts the text to that many characters.
@@ -523,8 +583,6 @@ bool parseNumberAt(std::string_view format, size_t& i, int& n) {
 
 }  // namespace
 
-void appendShortestFloat(std::string& out, double f) { appendFloat(out, Spec{}, f, 'v'); }
-
 void appendValue(std::string& out, const Value& v) {
   switch (v.kind) {
     case Kind::Unset:
@@ -672,7 +730,12 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       spec.plusV = true;
       spec.plus = false;
     }
-    if (verb > 0x7F) {
+    if (verb == 'T') {
+      appendPadded(out, spec,
+                   arg.kind == Kind::Nil || arg.kind == Kind::Missing || arg.kind == Kind::Unset
+                       ? "<nil>"
+                       : typeName(arg.kind));
+    } else if (verb > 0x7F) {
       appendBadVerb(out, arg, verb);
     } else {
       appendArg(out, spec, arg, static_cast<char>(verb), 0);
@@ -693,65 +756,6 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
     }
     out += ')';
   }
-}
-
-void appendQuoted(std::string& out, std::string_view s, bool asciiOnly) {
-  out += '"';
-  char buf[16];
-  for (size_t i = 0; i < s.size();) {
-    int32_t r;
-    bool valid = validRuneAt(s, i);
-    size_t n = decodeRune(s, i, &r);
-    if (!valid) {
-      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
-      out += buf;
-      i += n;
-      continue;
-    }
-    i += n;
-    if (r == '"' || r == '\\') {
-      out += '\\';
-      out += static_cast<char>(r);
-      continue;
-    }
-    if (asciiOnly ? (r < 0x7F && isPrintRune(r)) : isPrintRune(r)) {
-      appendRune(out, r);
-      continue;
-    }
-    switch (r) {
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
-      default:
-        if (r < 0x20 || r == 0x7F) {
-          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
-        } else if (r < 0x10000) {
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(r));
-        } else {
-          std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(r));
-        }
-        out += buf;
-    }
-  }
-  out += '"';
 }
 
 }  // namespace tmpl

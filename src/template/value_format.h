@@ -19,9 +19,6 @@ namespace tmpl {
 // booleans as true/false, floats in their shortest form.
 void appendValue(std::string& out, const Value& v);
 
-// Floats in their shortest form that reads back exactly: 0.25, 1e+06.
-void appendShortestFloat(std::string& out, double f);
-
 // Operands in their default form; a space between two operands when
 // neither is text.
 void appendPrint(std::string& out, std::span<const Value> args);
@@ -29,8 +26,5 @@ void appendPrint(std::string& out, std::span<const Value> args);
 void appendPrintln(std::string& out, std::span<const Value> args);
 // The format with its verbs replaced by the formatted operands.
 void appendPrintf(std::string& out, std::string_view format, std::span<const Value> args);
-
-// A double-quoted literal with escapes, as %q prints text.
-void appendQuoted(std::string& out, std::string_view s, bool asciiOnly = false);
 
 }  // namespace tmpl

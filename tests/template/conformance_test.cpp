@@ -265,6 +265,10 @@ const Case kBuiltins[] = {
     {"printf width flags",
      "{{printf \"[%5d][%-5d][%05d][%+d][%x][%#x][%5.2s]\" 42 42 -42 7 -255 255 \"abc\"}}",
      "[   42][42   ][-0042][+7][-ff][0xff][   ab]", nullptr},
+    {"printf types and operand index", "{{printf \"%T %T %T|%[2]d %[1]d\" .Images 1 nil}}",
+     "[]Image int <nil>|1 %!d([]Image=[{https://e.x/a.jpg First & best} {https://e.x/b.jpg Second} "
+     "{https://e.x/c.jpg Third} {https://e.x/d.jpg Fourth} {https://e.x/e.jpg Fifth}])",
+     nullptr},
     {"printf wrong verb", "{{printf \"%d\" \"x\"}}", "%!d(string=x)", nullptr},
     {"printf missing and extra", "{{printf \"%s %s\" \"a\"}}|{{printf \"%s\" \"a\" 2}}",
      "a %!s(MISSING)|a%!(EXTRA int=2)", nullptr},
