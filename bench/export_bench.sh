@@ -46,7 +46,8 @@ best_of() {
     if [[ -z "$best" ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best="$seconds"
     fi
-    ((peak_kib > best_peak_kib)) && best_peak_kib="$peak_kib"
+    if ((peak_kib > best_peak_kib)); then best_peak_kib="$peak_kib"; fi
+    echo "  run: $(basename "$1") ${*:2}: $seconds s, peak $((peak_kib / 1024)) MiB" >&2
   done
 }
 

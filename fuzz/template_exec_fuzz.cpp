@@ -55,8 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   tmpl::TemplateSet set;
   if (!tmpl::parseTemplateText(set, "t.gohtml", text)) return 0;
-  std::vector<std::string> names = set.names();
-  if (names.size() > 4) names.resize(4);
+  // The file's own template first, then a few of the ones it defines.
+  std::vector<std::string> names{"t.gohtml"};
+  for (const std::string& name : set.names()) {
+    if (names.size() == 4) break;
+    if (!name.empty() && name != "t.gohtml") names.push_back(name);
+  }
   for (const std::string& name : names) {
     for (const tmpl::Value& dot :
          {tmpl::Value::of(fixture.article), tmpl::Value::of(fixture.index)}) {

@@ -451,9 +451,20 @@ class Executor {
       argStack_.push_back(v);
     }
     Value result;
+    const std::string* newest = store_.empty() ? nullptr : &store_.front();
     bool ok = f->body(ctx_, std::span<const Value>(argStack_.data() + base, argc), result);
     argStack_.resize(base);
     if (!ok) fail("error calling " + std::string(f->name) + ": " + ctx_.error);
+    // Text made by functions stays until the run ends, so it counts against
+    // the same budget as the output: a loop of large printf results must
+    // not eat the machine's memory.
+    if (!store_.empty() && &store_.front() != newest) {
+      produced_ += store_.front().size();
+      if (produced_ > kMaxOutputBytes) {
+        fail("text produced by functions exceeds " + std::to_string(kMaxOutputBytes >> 20) +
+             " MiB");
+      }
+    }
     return result;
   }
 
@@ -482,6 +493,7 @@ class Executor {
   int depth_ = 0;
   uint64_t steps_ = 0;
   uint64_t written_ = 0;
+  uint64_t produced_ = 0;  // bytes of text in store_
 };
 
 }  // namespace

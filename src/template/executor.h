@@ -16,11 +16,19 @@ namespace tmpl {
 
 // Nested template calls and control structures together may go this deep.
 inline constexpr int kMaxExecDepth = 1000;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // A run stops after this many executed nodes and loop rounds, so that no
 // template can keep a render busy for long (recursion that fans out).
 inline constexpr uint64_t kMaxExecSteps = 10'000'000;
 // Nor can it produce more than this many bytes.
 inline constexpr uint64_t kMaxOutputBytes = uint64_t{256} << 20;
+#else
+// The instrumented fuzzing build runs a hundred times slower: smaller
+// limits keep every input within the fuzzer's time per input and still
+// show that the limits hold.
+inline constexpr uint64_t kMaxExecSteps = 200'000;
+inline constexpr uint64_t kMaxOutputBytes = uint64_t{4} << 20;
+#endif
 
 // Runs the template called name with dot as its record, writing through
 // out. Errors read "file:line: what went wrong".

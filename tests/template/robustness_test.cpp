@@ -85,6 +85,21 @@ TEST(TemplateLimits, WorkThatFansOutStops) {
   EXPECT_NE(o.text.find("exceeded"), std::string::npos) << o.text;
 }
 
+TEST(TemplateLimits, TextMadeByFunctionsInALoopIsBounded) {
+  // Each round makes 10 MB of text that nothing prints; kept until the run
+  // ends, 78125 rounds would need 780 GB.
+  std::vector<Image> images(5);
+  ArticleData data;
+  data.Images = images;
+  Outcome o = runText(
+      repeat("{{range $.Images}}", 7) + "{{$x := printf \"%09999999d\" 1}}" + repeat("{{end}}", 7),
+      data);
+  EXPECT_TRUE(o.parsed) << o.text;
+  EXPECT_FALSE(o.rendered);
+  EXPECT_NE(o.text.find("text produced by functions exceeds 256 MiB"), std::string::npos)
+      << o.text.substr(0, 200);
+}
+
 TEST(TemplateLimits, HugeLiteralsParse) {
   std::string big(5 << 20, 'a');
   ArticleData data;
