@@ -3,10 +3,10 @@
 //
 // Waking a thread costs a system call, so sleepers are woken in groups: a
 // waiting taker once the queue holds a batch of items, is full or is
-// closed, a waiting putter once the queue has drained to half its room. A
-// waiting taker also looks for itself every millisecond, so an item never
-// waits longer than that for a group to complete. What the queue admits is
-// unchanged: a put blocks only while the queue is full.
+// closed, a waiting putter once the queue has drained to half its room.
+// Sleepers also look for themselves every millisecond, so none waits
+// longer than that once it could go on: a put still waits only while the
+// queue is full, a take only while it is empty and open.
 #pragma once
 
 #include <algorithm>
@@ -71,7 +71,7 @@ class BoundedQueue {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!closed_ && items_.size() >= room_) {
       ++puttersWaiting_;
-      notFull_.wait(lock, [&] { return closed_ || items_.size() < room_; });
+      while (!closed_ && items_.size() >= room_) notFull_.wait_for(lock, kPatience);
       --puttersWaiting_;
     }
     if (closed_) return false;
@@ -93,7 +93,7 @@ class BoundedQueue {
     std::unique_lock<std::mutex> lock(mutex_);
     if (items_.empty() && !closed_) {
       ++takersWaiting_;
-      while (items_.empty() && !closed_) notEmpty_.wait_for(lock, kTakerPatience);
+      while (items_.empty() && !closed_) notEmpty_.wait_for(lock, kPatience);
       --takersWaiting_;
     }
     if (items_.empty()) return std::nullopt;
@@ -118,7 +118,7 @@ class BoundedQueue {
 
  private:
   static constexpr size_t kTakerWakeBatch = 64;
-  static constexpr std::chrono::milliseconds kTakerPatience{1};
+  static constexpr std::chrono::milliseconds kPatience{1};
 
   const size_t capacity_;
   const size_t room_;          // items the queue holds at most

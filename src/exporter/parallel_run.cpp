@@ -54,8 +54,9 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles) {
               std::to_string(n) + " articles\n");
 
   // Computed before any worker starts, so workers share no changing state.
-  const std::vector<std::vector<ArticleMeta>> relatedMap = preComputeRelated(articles);
+  const RelatedLists relatedMap = preComputeRelated(articles);
   std::vector<ArticleMeta> firstArticles = preComputeFirstArticles(articles);
+  const std::vector<ArticleMeta> metas = articleMetasOf(articles);
 
   // Room for one item per article: no worker ever waits on a full queue.
   WaitGroup wg;
@@ -73,12 +74,11 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles) {
     std::span<const SnippetArticle> batch = articles.subspan(first, count);
     // The worker's own related lists: a view of its range, which nobody
     // changes while workers run.
-    std::span<const std::vector<ArticleMeta>> batchRelated =
-        std::span(relatedMap).subspan(first, count);
+    const RelatedLists::View batchRelated = relatedMap.view(first, count);
     wg.add(1);
-    auto work = [this, i, batch, batchRelated, &sitemapChan, &errChan, &wg] {
+    auto work = [this, i, batch, batchRelated, &metas, &sitemapChan, &errChan, &wg] {
       DoneOnExit done(wg);
-      processBatch(i, batch, batchRelated, sitemapChan, errChan);
+      processBatch(i, batch, batchRelated, metas, sitemapChan, errChan);
     };
     try {
       threads.emplace_back(work);
@@ -123,7 +123,7 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles) {
 }
 
 void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle> batch,
-                                std::span<const std::vector<ArticleMeta>> relatedMap,
+                                RelatedLists::View relatedMap, std::span<const ArticleMeta> metas,
                                 BoundedQueue<std::string>& sitemapChan,
                                 BoundedQueue<Error>& errChan) const {
   // Looked up once for the whole batch.
@@ -131,10 +131,10 @@ void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle
   const std::string_view footerInject = injectFile("footer");
   const std::string_view adsInject = injectFile("adsinarticle");
 
+  std::vector<ArticleMeta> related;  // room reused from page to page
   for (size_t i = 0; i < batch.size(); ++i) {
     const SnippetArticle& article = batch[i];
-    std::span<const ArticleMeta> related;
-    if (i < relatedMap.size()) related = relatedMap[i];
+    copyRelated(metas, i < relatedMap.size() ? relatedMap[i] : std::span<const size_t>(), related);
     Result<std::string> page = fail("");
     try {
       page = buildArticlePage(article, related, headerInject, footerInject, adsInject);

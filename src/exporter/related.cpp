@@ -19,33 +19,36 @@ ArticleMeta articleMetaOf(const SnippetArticle& article) {
   return meta;
 }
 
-std::vector<ArticleMeta> pickRelated(const std::deque<ArticleMeta>& window) {
-  if (window.size() <= kRelatedPickCount) return {window.begin(), window.end()};
-  // The first positions of a uniform permutation: distinct, random order.
-  std::vector<ArticleMeta> picked;
-  picked.reserve(kRelatedPickCount);
-  for (size_t position : randomPermutationPrefix(window.size(), kRelatedPickCount)) {
-    picked.push_back(window[position]);
+std::vector<size_t> pickRelatedPositions(size_t windowSize) {
+  if (windowSize <= kRelatedPickCount) {
+    std::vector<size_t> all(windowSize);
+    for (size_t i = 0; i < windowSize; ++i) all[i] = i;
+    return all;
   }
-  return picked;
+  // The first positions of a uniform permutation: distinct, random order.
+  return randomPermutationPrefix(windowSize, kRelatedPickCount);
 }
 
-std::vector<std::vector<ArticleMeta>> preComputeRelated(std::span<const SnippetArticle> articles) {
-  std::vector<std::vector<ArticleMeta>> related;
-  related.reserve(articles.size());
-  std::deque<ArticleMeta> window;
-  for (const SnippetArticle& article : articles) {
-    window.push_back(articleMetaOf(article));
-    if (window.size() > kRelatedWindowMax) window.pop_front();
-    related.push_back(pickRelated(window));
+RelatedLists preComputeRelated(std::span<const SnippetArticle> articles) {
+  RelatedLists lists;
+  lists.reserve(articles.size());
+  for (size_t i = 0; i < articles.size(); ++i) {
+    // The window of article i: the last (at most 100) positions up to i.
+    const size_t first = i + 1 > kRelatedWindowMax ? i + 1 - kRelatedWindowMax : 0;
+    std::vector<size_t> picks = pickRelatedPositions(i + 1 - first);
+    for (size_t& pick : picks) pick += first;
+    lists.add(picks);
   }
-  return related;
+  return lists;
+}
+
+std::vector<ArticleMeta> articleMetasOf(std::span<const SnippetArticle> articles) {
+  std::vector<ArticleMeta> metas;
+  metas.reserve(articles.size());
+  for (const SnippetArticle& article : articles) metas.push_back(articleMetaOf(article));
+  return metas;
 }
 
 std::vector<ArticleMeta> preComputeFirstArticles(std::span<const SnippetArticle> articles) {
-  const size_t limit = std::min(kFirstArticlesMax, articles.size());
-  std::vector<ArticleMeta> first;
-  first.reserve(limit);
-  for (size_t i = 0; i < limit; ++i) first.push_back(articleMetaOf(articles[i]));
-  return first;
+  return articleMetasOf(articles.first(std::min(kFirstArticlesMax, articles.size())));
 }

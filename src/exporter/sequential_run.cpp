@@ -42,9 +42,9 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   relatedBuffer_.push_back(std::move(meta));
   if (relatedBuffer_.size() > relatedBufferMax_) relatedBuffer_.pop_front();
   // Picked after the article joined the window, so it is a candidate too.
-  const std::vector<ArticleMeta> related = getRelatedArticles();
+  getRelatedArticles(related_);
 
-  auto page = buildArticlePage(row, related, headerInjection_, injectFile("footer"),
+  auto page = buildArticlePage(row, related_, headerInjection_, injectFile("footer"),
                                injectFile("adsinarticle"));
   if (!page) {
     // The article keeps its place in both lists all the same.
@@ -56,8 +56,8 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(row.Slug));
 }
 
-std::vector<ArticleMeta> SiteExporter::getRelatedArticles() const {
-  return pickRelated(relatedBuffer_);
+void SiteExporter::getRelatedArticles(std::vector<ArticleMeta>& out) const {
+  copyRelated(relatedBuffer_, pickRelatedPositions(relatedBuffer_.size()), out);
 }
 
 std::unique_ptr<SitemapFile> SiteExporter::initSitemap() const {

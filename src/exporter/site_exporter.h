@@ -16,6 +16,7 @@
 #include "base/bounded_queue.h"
 #include "base/error.h"
 #include "exporter/exporter.h"
+#include "exporter/related.h"
 #include "exporter/sitemap.h"
 #include "main/config.h"
 #include "template/engine.h"
@@ -53,14 +54,17 @@ class SiteExporter final : public Exporter {
   // Sequential run.
   void runSequential(std::span<const SnippetArticle> articles);
   void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter);
-  std::vector<ArticleMeta> getRelatedArticles() const;
+  // The related list of the newest article in relatedBuffer_, into `out`.
+  void getRelatedArticles(std::vector<ArticleMeta>& out) const;
   std::unique_ptr<SitemapFile> initSitemap() const;
   static void finalizeSitemap(std::unique_ptr<SitemapFile>& sitemap);
 
   // Parallel run.
   void runParallel(std::span<const SnippetArticle> articles);
+  // relatedMap holds the batch's lists as positions into `metas`, the
+  // ArticleMeta of every article of the chunk.
   void processBatch(int64_t workerID, std::span<const SnippetArticle> batch,
-                    std::span<const std::vector<ArticleMeta>> relatedMap,
+                    RelatedLists::View relatedMap, std::span<const ArticleMeta> metas,
                     BoundedQueue<std::string>& sitemapChan, BoundedQueue<Error>& errChan) const;
 
   // Shared by both runs.
@@ -94,4 +98,5 @@ class SiteExporter final : public Exporter {
   std::deque<ArticleMeta> relatedBuffer_;
   std::vector<ArticleMeta> firstArticles_;
   int64_t articleCount_ = 0;
+  std::vector<ArticleMeta> related_;  // the current page's list, room reused
 };

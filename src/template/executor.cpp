@@ -1,7 +1,6 @@
 #include "template/executor.h"
 
 #include <charconv>
-#include <forward_list>
 #include <vector>
 
 #include "template/functions.h"
@@ -98,8 +97,14 @@ class Executor {
 
   void walkAction(const Value& dot, const ActionNode* node) {
     line_ = node->line;
+    size_t mark = store_.mark();
     Value v = evalPipeline(dot, node->pipe);
     if (node->pipe->declSlots.empty()) print(v);
+    if (node->storesNothing) {
+      // Nothing can refer to the text made for this action any more.
+      produced_ -= store_.bytesSince(mark);
+      store_.releaseTo(mark);
+    }
   }
 
   [[gnu::noinline]] Flow walkNode(const Value& dot, const Node* node) {
@@ -451,15 +456,15 @@ class Executor {
       argStack_.push_back(v);
     }
     Value result;
-    const std::string* newest = store_.empty() ? nullptr : &store_.front();
+    size_t mark = store_.mark();
     bool ok = f->body(ctx_, std::span<const Value>(argStack_.data() + base, argc), result);
     argStack_.resize(base);
     if (!ok) fail("error calling " + std::string(f->name) + ": " + ctx_.error);
     // Text made by functions stays until the run ends, so it counts against
     // the same budget as the output: a loop of large printf results must
     // not eat the machine's memory.
-    if (!store_.empty() && &store_.front() != newest) {
-      produced_ += store_.front().size();
+    if (store_.mark() != mark) {
+      produced_ += store_.bytesSince(mark);
       if (produced_ > kMaxOutputBytes) {
         fail("text produced by functions exceeds " + std::to_string(kMaxOutputBytes >> 20) +
              " MiB");
@@ -483,7 +488,7 @@ class Executor {
 
   const Tree* tree_;
   bufferedWriter& out_;
-  std::forward_list<std::string> store_;  // text produced by functions, alive until the run ends
+  TextStore store_;  // text produced by functions
   CallContext ctx_;
   std::vector<Value> vars_;
   size_t frameBase_ = 0;
@@ -493,7 +498,7 @@ class Executor {
   int depth_ = 0;
   uint64_t steps_ = 0;
   uint64_t written_ = 0;
-  uint64_t produced_ = 0;  // bytes of text in store_
+  uint64_t produced_ = 0;  // bytes of text alive in store_
 };
 
 }  // namespace

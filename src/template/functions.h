@@ -6,10 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <forward_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "template/value.h"
 
@@ -20,13 +21,47 @@ enum class ParamType : uint8_t { Any, Text, Int, Image, StringList, ImageList, M
 
 std::string_view paramTypeName(ParamType type);
 
-// What a function may use while it runs: the render's store for text it
-// produces (values only borrow, so new text must live somewhere until the
-// render ends) and the place for its error message.
+// Text that functions produce during a run. Values only borrow, so new
+// text must live somewhere while anything may still refer to it. When an
+// action that printed its value is done, the strings made for it are taken
+// back and reused with their capacity, so a loop of calls allocates once.
+class TextStore {
+ public:
+  // An empty string that stays put until released.
+  std::string& newString() {
+    if (used_ == strings_.size()) strings_.push_back(std::make_unique<std::string>());
+    std::string& s = *strings_[used_++];
+    s.clear();
+    return s;
+  }
+  size_t mark() const { return used_; }
+  // Bytes held by the strings made since mark.
+  uint64_t bytesSince(size_t mark) const {
+    uint64_t n = 0;
+    for (size_t i = mark; i < used_; ++i) n += strings_[i]->size();
+    return n;
+  }
+  // Takes back every string made since mark.
+  void releaseTo(size_t mark) {
+    for (size_t i = mark; i < used_; ++i) {
+      // A very large one gives its memory back instead of lingering.
+      if (strings_[i]->capacity() > kKeptCapacity) std::string().swap(*strings_[i]);
+    }
+    used_ = mark;
+  }
+
+ private:
+  static constexpr size_t kKeptCapacity = 64 * 1024;
+  std::vector<std::unique_ptr<std::string>> strings_;
+  size_t used_ = 0;
+};
+
+// What a function may use while it runs: the render's store for the text
+// it produces and the place for its error message.
 class CallContext {
  public:
-  explicit CallContext(std::forward_list<std::string>& store) : store_(store) {}
-  std::string& newString() { return store_.emplace_front(); }
+  explicit CallContext(TextStore& store) : store_(store) {}
+  std::string& newString() { return store_.newString(); }
   bool fail(std::string message) {
     error = std::move(message);
     return false;
@@ -34,7 +69,7 @@ class CallContext {
   std::string error;
 
  private:
-  std::forward_list<std::string>& store_;
+  TextStore& store_;
 };
 
 using FunctionBody = bool (*)(CallContext& ctx, std::span<const Value> args, Value& result);

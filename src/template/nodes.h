@@ -76,6 +76,9 @@ struct PipeNode : Node {
 struct ActionNode : Node {
   ActionNode(int l, const PipeNode* p) : Node(NodeType::Action, l), pipe(p) {}
   const PipeNode* pipe;
+  // No variable is declared or assigned anywhere in the action, so what it
+  // computes is dead once it has printed.
+  bool storesNothing = false;
 };
 
 // if, range and with. Variables declared inside live in the slots

@@ -251,7 +251,10 @@ class Parser {
     }
     backup();
     int line = peek().line;
-    return make<ActionNode>(line, pipeline("command", TokenType::RightDelim));
+    int declsBefore = declCount_;
+    auto* node = make<ActionNode>(line, pipeline("command", TokenType::RightDelim));
+    node->storesNothing = declCount_ == declsBefore;
+    return node;
   }
 
   const Node* control(NodeType type, std::string_view context, int line) {
@@ -343,6 +346,7 @@ class Parser {
       pos_ = mark;
       break;
     }
+    if (!pipe->declNames.empty()) ++declCount_;
     const std::vector<std::string>* savedPending = pending_;
     if (pipe->isAssign) {
       for (const std::string& name : pipe->declNames) pipe->declSlots.push_back(findVar(name));
@@ -500,6 +504,7 @@ class Parser {
   const std::vector<Token>& tokens_;
   size_t pos_ = 0;
   int depth_ = 0;
+  int declCount_ = 0;  // pipelines with declarations or assignments so far
   TreeState* cur_ = nullptr;
   const std::vector<std::string>* pending_ = nullptr;  // declarations of the pipeline being read
   std::vector<std::shared_ptr<Tree>> trees_;

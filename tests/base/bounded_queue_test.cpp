@@ -86,6 +86,19 @@ TEST(BoundedQueueTest, AWaitingTakerGetsALoneItemWhileThePutterWaitsForIt) {
   taker.join();
 }
 
+TEST(BoundedQueueTest, ABlockedPutterGoesOnOnceOneItemIsTaken) {
+  // The taker takes one item and then waits for the putter: the putter must
+  // not sleep until the queue has drained further.
+  BoundedQueue<int> queue(4);
+  for (int i = 0; i < 4; ++i) queue.put(i);
+  auto putter = std::async(std::launch::async, [&] { return queue.put(4); });
+  std::this_thread::sleep_for(kSettle);  // the putter is waiting now
+  EXPECT_EQ(queue.take(), 0);
+  EXPECT_EQ(putter.wait_for(kHang), std::future_status::ready);
+  queue.close();  // lets a putter that never woke finish
+  EXPECT_TRUE(putter.get());
+}
+
 TEST(BoundedQueueTest, CloseLetsTakersDrainThenEnds) {
   BoundedQueue<int> queue(4);
   queue.put(1);

@@ -108,13 +108,6 @@ inline void expectWarning(const std::string& line, const Warning& expected) {
       << line << "\nexpected reason: " << expected.reason;
 }
 
-// Counts the lines of text that are exactly `line`.
-inline int countLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  for (const std::string& l : lines(text)) n += l == line;
-  return n;
-}
-
 struct SpawnOptions {
   bool closeStdout = false;      // the program starts with file descriptor 1 closed
   bool unprivileged = false;     // run as user and group 65534 when the test is root

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -12,12 +13,6 @@
 namespace {
 
 using testing_support::makeArticles;
-
-std::deque<ArticleMeta> windowOf(int first, int last) {
-  std::deque<ArticleMeta> window;
-  for (int k = first; k <= last; ++k) window.push_back({testing_support::numbered("a", k), "", ""});
-  return window;
-}
 
 std::vector<std::string> slugsOf(const std::vector<ArticleMeta>& list) {
   std::vector<std::string> slugs;
@@ -31,49 +26,81 @@ std::vector<std::string> slugRange(int first, int last) {
   return slugs;
 }
 
-TEST(PickRelated, UpToTenCandidatesAreListedInOrder) {
-  EXPECT_TRUE(pickRelated({}).empty());
-  for (int n : {1, 5, 10}) {
-    EXPECT_EQ(slugsOf(pickRelated(windowOf(1, n))), slugRange(1, n)) << n;
-  }
+std::vector<size_t> positionRange(size_t count) {
+  std::vector<size_t> positions(count);
+  for (size_t i = 0; i < count; ++i) positions[i] = i;
+  return positions;
 }
 
-TEST(PickRelated, MoreCandidatesGiveTenDistinctUniformPicks) {
-  const auto window = windowOf(1, 11);
-  std::map<std::string, int> seen;
-  std::set<std::vector<std::string>> orders;
+TEST(PickRelatedPositions, UpToTenCandidatesAreListedInOrder) {
+  for (size_t n : {0, 1, 5, 10}) EXPECT_EQ(pickRelatedPositions(n), positionRange(n)) << n;
+}
+
+TEST(PickRelatedPositions, MoreCandidatesGiveTenDistinctUniformPicks) {
+  std::map<size_t, int> seen;
+  std::set<std::vector<size_t>> orders;
   const int draws = 3000;
   for (int draw = 0; draw < draws; ++draw) {
-    const auto slugs = slugsOf(pickRelated(window));
-    ASSERT_EQ(slugs.size(), 10u);
-    ASSERT_EQ(std::set<std::string>(slugs.begin(), slugs.end()).size(), 10u);
-    for (const auto& slug : slugs) ++seen[slug];
-    orders.insert(slugs);
+    const auto picks = pickRelatedPositions(11);
+    ASSERT_EQ(picks.size(), 10u);
+    ASSERT_EQ(std::set<size_t>(picks.begin(), picks.end()).size(), 10u);
+    for (size_t pick : picks) ++seen[pick];
+    orders.insert(picks);
   }
   // Each of the 11 candidates is left out about one time in 11.
   ASSERT_EQ(seen.size(), 11u);
-  for (const auto& [slug, count] : seen) {
-    EXPECT_NEAR(count, draws * 10 / 11, draws / 20) << slug;
+  EXPECT_EQ(seen.rbegin()->first, 10u);
+  for (const auto& [position, count] : seen) {
+    EXPECT_NEAR(count, draws * 10 / 11, draws / 20) << position;
   }
   EXPECT_GT(orders.size(), 100u);  // the order is random too
 }
 
 TEST(PreComputeRelated, FollowsTheWindowOfTheLastHundred) {
-  const auto related = preComputeRelated(makeArticles(150));
+  const auto articles = makeArticles(150);
+  const RelatedLists related = preComputeRelated(articles);
   ASSERT_EQ(related.size(), 150u);
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(slugsOf(related[k - 1]), slugRange(1, k)) << k;
-
-  const auto inWindow = [](const std::vector<ArticleMeta>& list, int first, int last) {
-    const auto allowed = slugRange(first, last);
-    std::set<std::string> distinct;
-    for (const auto& meta : list) {
-      if (std::find(allowed.begin(), allowed.end(), meta.Slug) == allowed.end()) return false;
-      distinct.insert(meta.Slug);
-    }
-    return list.size() == 10 && distinct.size() == 10;
+  const auto listOf = [&](int k) {
+    std::vector<ArticleMeta> list;
+    copyRelated(articleMetasOf(articles), related[size_t(k - 1)], list);
+    return slugsOf(list);
   };
-  EXPECT_TRUE(inWindow(related[10], 1, 11));
-  for (int k = 101; k <= 150; ++k) EXPECT_TRUE(inWindow(related[k - 1], k - 99, k)) << k;
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(listOf(k), slugRange(1, k)) << k;
+
+  // Ten distinct articles, all from positions first..k.
+  const auto inWindow = [&](int k, int first) {
+    const auto allowed = slugRange(first, k);
+    const auto list = listOf(k);
+    for (const auto& slug : list) {
+      if (std::find(allowed.begin(), allowed.end(), slug) == allowed.end()) return false;
+    }
+    return list.size() == 10 && std::set<std::string>(list.begin(), list.end()).size() == 10;
+  };
+  EXPECT_TRUE(inWindow(11, 1));
+  for (int k = 101; k <= 150; ++k) EXPECT_TRUE(inWindow(k, k - 99)) << k;
+
+  // A view of a range serves the same lists.
+  const RelatedLists::View view = related.view(100, 50);
+  ASSERT_EQ(view.size(), 50u);
+  for (size_t j = 0; j < 50; ++j) {
+    EXPECT_TRUE(std::ranges::equal(view[j], related[100 + j])) << j;
+  }
+  EXPECT_EQ(preComputeRelated({}).size(), 0u);
+}
+
+TEST(CopyRelated, ReusesTheRoomOfTheTargetList) {
+  const std::vector<ArticleMeta> metas = {{"a-long-slug-that-needs-the-heap", "t", "k"},
+                                          {"another-long-slug-on-the-heap!!", "t", "k"}};
+  std::vector<ArticleMeta> out;
+  const std::vector<size_t> both = {1, 0};
+  copyRelated(metas, both, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].Slug, metas[1].Slug);
+  const char* room = out[1].Slug.data();
+  copyRelated(metas, both, out);
+  EXPECT_EQ(out[1].Slug.data(), room);
+  copyRelated(metas, {}, out);
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(PreComputeFirstArticles, TakesAtMostTwentyInChunkOrder) {

@@ -136,6 +136,10 @@ const Case kVariables[] = {
     {"redeclare reads outer", "{{$x := 1}}{{$x := add $x 1}}{{$x}}", "2", nullptr},
     {"undefined variable", "{{$nope}}", nullptr, "undefined variable"},
     {"assign undeclared", "{{$nope = 1}}", nullptr, "undefined variable"},
+    {"text kept by a variable outlives its action",
+     "{{$x := \"\"}}{{print ($x = printf \"k%d\" 1)}}{{printf \"z%d\" 2}}{{$x}}"
+     "{{range .Images}}{{$y := printf \"%s\" .Title}}{{printf \"-\"}}{{$y}}{{end}}",
+     "k1z2k1-First & best-Second-Third-Fourth-Fifth", nullptr},
     {"variable chain", "{{$img := .MainImage}}{{$img.Title}}", "First & best", nullptr},
     {"variable in with", "{{with $t := .Title}}{{$t}}{{end}}", "Garden <Ideas>", nullptr},
     {"dollar in template call", "{{define \"d\"}}{{$.Title}}{{end}}{{template \"d\" .MainImage}}",
