@@ -1,11 +1,13 @@
-// Streams every article of a data folder through the article queue, the way
-// the export run consumes it, and prints how fast the rows arrived.
+// Streams every article of a data folder through the article queue and
+// prints how fast the rows arrived.
 //
-//   stream_bench <data-folder> <batch-size> [repeat]
+//   stream_bench <data-folder> <batch-size> [repeat] [chunk|drop]
 //
-// Prints "stream: <rows> rows in <seconds> s (<rows/s> rows/s)" for the best
-// of `repeat` runs (default 1), and the same figures on a last line
-// "rows=<rows> seconds=<seconds>" for scripts.
+// The consumer either collects the articles into chunks of 5000 and
+// releases each full chunk, as the export run does without the export
+// ("chunk", the default), or destroys each article as it arrives ("drop").
+// Prints a line for people and, last, one for scripts:
+// "rows=<rows> seconds=<s> producer_cpu=<s> bytes=<n>", best of `repeat`.
 #include <time.h>
 
 #include <chrono>
@@ -36,7 +38,7 @@ struct Run {
   size_t bytes = 0;        // of what was received, so that nothing is optimised away
 };
 
-Run streamOnce(const std::string& folder, int64_t batchSize) {
+Run streamOnce(const std::string& folder, int64_t batchSize, bool keepChunks) {
   const auto start = std::chrono::steady_clock::now();
   ArticleQueue queue(static_cast<size_t>(batchSize));
   ResultChannel results;
@@ -47,15 +49,13 @@ Run streamOnce(const std::string& folder, int64_t batchSize) {
     streamSnippetArticles(folder, batchSize, queue, results);
     run.producerCpu = threadCpuSeconds() - producerStart;
   });
-  // The consumer does what the export run does with the articles, less the
-  // export: it collects them into chunks of the split size and releases
-  // each full chunk.
   std::vector<SnippetArticle> chunk;
   chunk.reserve(kSplitSize);
   while (std::optional<SnippetArticle> article = queue.take()) {
     ++run.rows;
     run.bytes += article->Slug.size() + article->Snippet.Description.size() +
                  article->Images.size() + article->CreatedAt.size();
+    if (!keepChunks) continue;  // the article dies here
     chunk.push_back(std::move(*article));
     if (chunk.size() == kSplitSize) {
       std::vector<SnippetArticle>().swap(chunk);
@@ -77,15 +77,16 @@ Run streamOnce(const std::string& folder, int64_t batchSize) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: stream_bench <data-folder> <batch-size> [repeat]\n");
+    std::fprintf(stderr, "usage: stream_bench <data-folder> <batch-size> [repeat] [chunk|drop]\n");
     return 2;
   }
   // An empty root leaves the folder as given.
   setProjectRoot("");
   const int repeat = argc > 3 ? std::atoi(argv[3]) : 1;
+  const bool keepChunks = argc <= 4 || std::string(argv[4]) != "drop";
   Run best;
   for (int i = 0; i < repeat; ++i) {
-    Run run = streamOnce(argv[1], std::atoll(argv[2]));
+    Run run = streamOnce(argv[1], std::atoll(argv[2]), keepChunks);
     if (i == 0 || run.seconds < best.seconds) best = run;
   }
   std::printf(

@@ -11,7 +11,9 @@
 # Target: the stream reaches at least 70% of the tool's rows per second.
 #
 #   bench/stream_bench.sh [build-folder]
-# STREAM_BENCH_BATCH sets the batch size (default 1000); STREAM_BENCH_DIR
+# STREAM_BENCH_BATCH sets the batch size (default 1000), STREAM_BENCH_CONSUMER
+# what the consumer does with each article (chunk, the default, or drop; see
+# stream_bench.cpp); STREAM_BENCH_DIR
 # the place of the generated folder, kept when STREAM_BENCH_KEEP=1 (a kept
 # database of the right size is reused).
 set -euo pipefail
@@ -20,6 +22,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 rows="${STREAM_BENCH_ROWS:-1000000}"
 batch="${STREAM_BENCH_BATCH:-1000}"
+consumer="${STREAM_BENCH_CONSUMER:-chunk}"
 repeat="${STREAM_BENCH_REPEAT:-3}"
 work="${STREAM_BENCH_DIR:-$(mktemp -d /tmp/snipsite-stream-bench-XXXXXX)}"
 keep="${STREAM_BENCH_KEEP:-0}"
@@ -38,7 +41,7 @@ if [[ ! -f "$db" ]] || [[ "$(sqlite3 "$db" 'SELECT count(*) FROM posts')" != "$r
   rm -f "$db"
   # Three images, five related keywords and three paragraphs of about 200
   # bytes per post; each row's text differs by its number.
-  sqlite3 "$db" <<SQL
+  sqlite3 "$db" >/dev/null <<SQL
 PRAGMA journal_mode = OFF;
 PRAGMA synchronous = OFF;
 CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug TEXT, images TEXT,
@@ -75,23 +78,26 @@ for ((i = 0; i < repeat; i++)); do
     cli_best="$seconds"
   fi
 
-  result=$("$program" "$data" "$batch" | tail -1)
-  streamed="${result#rows=}"
-  streamed="${streamed%% *}"
-  seconds="${result##*seconds=}"
+  result=$("$program" "$data" "$batch" 1 "$consumer" | tail -1)
+  streamed=$(awk '{ sub("rows=", "", $1); print $1 }' <<<"$result")
+  seconds=$(awk '{ sub("seconds=", "", $2); print $2 }' <<<"$result")
+  producer=$(awk '{ sub("producer_cpu=", "", $3); print $3 }' <<<"$result")
   if [[ "$streamed" != "$rows" ]]; then
     echo "stream bench: the stream delivered $streamed rows, not $rows" >&2
     exit 1
   fi
   if [[ -z "$stream_best" ]] || awk -v a="$seconds" -v b="$stream_best" 'BEGIN { exit !(a < b) }'; then
     stream_best="$seconds"
+    stream_producer="$producer"
   fi
 done
 
-awk -v rows="$rows" -v size="$size_mib" -v batch="$batch" -v repeat="$repeat" \
-  -v cli="$cli_best" -v stream="$stream_best" 'BEGIN {
-  printf "stream bench: %d rows, %d MiB database, batch size %d, best of %d\n", rows, size, batch, repeat
+awk -v rows="$rows" -v size="$size_mib" -v batch="$batch" -v repeat="$repeat" -v consumer="$consumer" \
+  -v cli="$cli_best" -v stream="$stream_best" -v producer="$stream_producer" 'BEGIN {
+  printf "stream bench: %d rows, %d MiB database, batch size %d, consumer %s, best of %d\n",
+    rows, size, batch, consumer, repeat
   printf "  sqlite3 tool, seven columns to /dev/null: %6.2f s  %9.0f rows/s\n", cli, rows / cli
   printf "  article stream through the queue:         %6.2f s  %9.0f rows/s  = %.0f%% of the tool (target >= 70%%)\n",
     stream, rows / stream, 100 * cli / stream
+  printf "    (processor time of the producer thread: %.2f s)\n", producer
 }'

@@ -7,6 +7,22 @@ namespace {
 
 enum Column { kId, kKeyword, kSlug, kImages, kAiTitle, kSnippet, kCreatedAt };
 
+// The images text is only decoded, never kept, so text that needs no
+// conversion is taken where the database holds it.
+Status readImagesText(sqlite3_stmt* statement, bool dateColumn, std::string& scratch,
+                      std::string_view& text) {
+  const int type = sqlite3_column_type(statement, kImages);
+  if (type == SQLITE_TEXT && !dateColumn) {
+    const unsigned char* bytes = sqlite3_column_text(statement, kImages);
+    const int size = sqlite3_column_bytes(statement, kImages);
+    text = std::string_view(reinterpret_cast<const char*>(bytes), size > 0 ? size : 0);
+    return {};
+  }
+  Status read = readStringColumn(statement, kImages, dateColumn, NullMeans::kUnreadable, scratch);
+  text = scratch;
+  return read;
+}
+
 }  // namespace
 
 DateColumns findDateColumns(sqlite3_stmt* statement) {
@@ -19,27 +35,31 @@ DateColumns findDateColumns(sqlite3_stmt* statement) {
 }
 
 Status readPostsRow(sqlite3_stmt* statement, const DateColumns& dateColumns,
-                    SnippetArticle& article, std::string& imagesText) {
+                    SnippetArticle& article, std::string& imagesScratch,
+                    std::string_view& imagesText) {
+  // In column order, so that the first column that cannot be read is the
+  // one reported.
   Result<int64_t> id = readIntegerColumn(statement, kId);
   if (!id) return std::unexpected(id.error());
   article.ID = *id;
-  struct StringColumn {
-    Column column;
-    std::string& target;
-    NullMeans nullMeans;
-  };
-  const StringColumn columns[] = {
-      {kKeyword, article.Keyword, NullMeans::kUnreadable},
-      {kSlug, article.Slug, NullMeans::kUnreadable},
-      {kImages, imagesText, NullMeans::kUnreadable},
-      {kAiTitle, article.AITitle, NullMeans::kEmptyString},
-      {kSnippet, article.RawSnippet, NullMeans::kUnreadable},
-      {kCreatedAt, article.CreatedAt, NullMeans::kUnreadable},
-  };
-  for (const StringColumn& c : columns) {
-    Status read =
-        readStringColumn(statement, c.column, dateColumns[c.column], c.nullMeans, c.target);
-    if (!read) return read;
+  Status read = readStringColumn(statement, kKeyword, dateColumns[kKeyword], NullMeans::kUnreadable,
+                                 article.Keyword);
+  if (read) {
+    read = readStringColumn(statement, kSlug, dateColumns[kSlug], NullMeans::kUnreadable,
+                            article.Slug);
   }
-  return {};
+  if (read) read = readImagesText(statement, dateColumns[kImages], imagesScratch, imagesText);
+  if (read) {
+    read = readStringColumn(statement, kAiTitle, dateColumns[kAiTitle], NullMeans::kEmptyString,
+                            article.AITitle);
+  }
+  if (read) {
+    read = readStringColumn(statement, kSnippet, dateColumns[kSnippet], NullMeans::kUnreadable,
+                            article.RawSnippet);
+  }
+  if (read) {
+    read = readStringColumn(statement, kCreatedAt, dateColumns[kCreatedAt], NullMeans::kUnreadable,
+                            article.CreatedAt);
+  }
+  return read;
 }

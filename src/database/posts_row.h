@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "database/article.h"
@@ -28,7 +29,11 @@ using DateColumns = std::array<bool, kPostsColumnCount>;
 DateColumns findDateColumns(sqlite3_stmt* statement);
 
 // Reads the seven columns of the current row: ID, Keyword, Slug, AITitle,
-// RawSnippet and CreatedAt into article, the images text into imagesText.
-// The JSON columns are not decoded here. The error names the column.
+// RawSnippet and CreatedAt into article, and sets imagesText to the images
+// column's text: the database's own bytes when they are its text as they
+// stand (valid until the statement moves on), else a reading held in
+// imagesScratch. The JSON columns are not decoded here. The error names
+// the column.
 Status readPostsRow(sqlite3_stmt* statement, const DateColumns& dateColumns,
-                    SnippetArticle& article, std::string& imagesText);
+                    SnippetArticle& article, std::string& imagesScratch,
+                    std::string_view& imagesText);

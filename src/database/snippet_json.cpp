@@ -12,6 +12,16 @@ namespace {
 constexpr size_t kExpectedImages = 4;
 constexpr size_t kExpectedListItems = 8;
 
+// The field a key names: exact matches are tried here first, as nearly every
+// key is written exactly.
+template <size_t N>
+int fieldIndex(const std::string_view (&fields)[N], std::string_view key) {
+  for (size_t i = 0; i < N; ++i) {
+    if (key == fields[i]) return static_cast<int>(i);
+  }
+  return matchKey(fields, key);
+}
+
 // Reads the members of an object whose "{" has been taken, up to its "}".
 // readField is called for each key with the reader at the member's value
 // and must take that value.
@@ -94,7 +104,7 @@ bool decodeImages(std::string_view json, std::vector<Image>& images) {
       if (in.consumeNull()) return true;
       if (!in.consume('{')) return false;
       return readObject(in, [&](std::string_view key) {
-        switch (matchKey(kFields, key)) {
+        switch (fieldIndex(kFields, key)) {
           case 0:
             return readStringField(in, image.ImageURL);
           case 1:
@@ -117,7 +127,7 @@ bool decodeSnippet(std::string_view json, SnippetData& snippet) {
     if (in.consumeNull()) return true;
     if (!in.consume('{')) return false;
     return readObject(in, [&](std::string_view key) {
-      switch (matchKey(kFields, key)) {
+      switch (fieldIndex(kFields, key)) {
         case 0:
           return readStringList(in, snippet.RelatedKW);
         case 1:

@@ -62,7 +62,8 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   if (rc != SQLITE_OK) return queryError(db.get());
   const DateColumns dateColumns = findDateColumns(statement.get());
 
-  std::string imagesText;
+  std::string imagesScratch;
+  std::string_view imagesText;
   int64_t lastID = 0;
   for (;;) {
     // One statement, run again per batch with new bindings. Paging is by
@@ -78,7 +79,9 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
     bool firstRow = true;
     do {
       SnippetArticle article;
-      if (Status read = readPostsRow(statement.get(), dateColumns, article, imagesText); !read) {
+      if (Status read =
+              readPostsRow(statement.get(), dateColumns, article, imagesScratch, imagesText);
+          !read) {
         return scanError(read.error());
       }
       // Ids that do not ascend as integers (text in a column without

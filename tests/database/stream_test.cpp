@@ -327,9 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error reading data folder <data>: No such file or directory",
                     {}},
         FailureCase{"DataFolderIsAFile",
-                    [](const auto& data) {
-                      writeFile(data, "a file");
-                    },
+                    [](const auto& data) { writeFile(data, "a file"); },
                     "error reading data folder <data>: Not a directory",
                     {}},
         FailureCase{"TextFileNamedLikeADatabase",
