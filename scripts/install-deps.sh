@@ -7,7 +7,7 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  rapidjson-dev libutf8proc-dev
+  rapidjson-dev libutf8proc-dev libmimalloc-dev
   libxml2-utils
 )
 if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
