@@ -1,6 +1,7 @@
 #include "main/export_run.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <memory>
 #include <new>
@@ -19,17 +20,34 @@ constexpr int64_t kDefaultSplitSize = 5000;
 
 using Chunk = std::vector<SnippetArticle>;
 
-// A chunk with room for a whole site, reserved in one piece.
+[[noreturn]] void refuseSplitSize(int64_t splitSize) {
+  fatal("Error: split_size " + std::to_string(splitSize) +
+        " is too large: cannot reserve room for a chunk of that many articles");
+}
+
+// The machine's memory in bytes, or 0 when it cannot be told.
+uint64_t physicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+// A chunk with room for a whole site, reserved in one piece. Room larger
+// than the machine's memory is refused before asking the allocator, which
+// might otherwise promise it and fail later.
 Chunk reserveChunk(int64_t splitSize) {
+  const uint64_t memory = physicalMemory();
+  if (memory != 0 && static_cast<uint64_t>(splitSize) > memory / sizeof(SnippetArticle)) {
+    refuseSplitSize(splitSize);
+  }
   Chunk chunk;
   try {
     chunk.reserve(static_cast<size_t>(splitSize));
   } catch (const std::length_error&) {
-    fatal("Error: split_size " + std::to_string(splitSize) +
-          " is too large: cannot reserve room for a chunk of that many articles");
+    refuseSplitSize(splitSize);
   } catch (const std::bad_alloc&) {
-    fatal("Error: split_size " + std::to_string(splitSize) +
-          " is too large: cannot reserve room for a chunk of that many articles");
+    refuseSplitSize(splitSize);
   }
   return chunk;
 }

@@ -43,12 +43,9 @@ TEST(FaultFilesTest, ExportFolderThatCannotBeCreatedWarnsForEveryFile) {
   auto result = fault::run(project);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  const std::string header = fault::runHeader(layout) + fault::siteLine(1, 3);
-  ASSERT_TRUE(result.out.starts_with(header)) << result.out;
-  const std::string tail = fault::completedLine(1) + fault::closing(3);
-  ASSERT_TRUE(result.out.ends_with(tail)) << result.out;
-  std::vector<std::string> warnings = fault::lines(
-      result.out.substr(header.size(), result.out.size() - header.size() - tail.size()));
+  std::vector<std::string> warnings =
+      fault::linesBetween(result.out, fault::runHeader(layout) + fault::siteLine(1, 3),
+                          fault::completedLine(1) + fault::closing(3));
 
   const std::string site = project.path("blocker/export/site-1").string();
   const std::vector<Warning> expected = {
@@ -187,13 +184,10 @@ TEST(FaultFilesTest, ReadOnlySiteFolderKeepsItsFilesAndTheNextSiteIsWritten) {
       {"Warning: could not create file " + site + "/article-2.html: ", "Permission denied"},
       {"Warning: could not create file " + site + "/index.html: ", "Permission denied"},
   };
-  const std::string header = fault::runHeader(layout) + fault::siteLine(1, 2);
-  ASSERT_TRUE(second.out.starts_with(header)) << second.out;
-  const std::string tail =
-      fault::completedLine(1) + fault::siteLine(2, 2) + fault::completedLine(2) + fault::closing(4);
-  ASSERT_TRUE(second.out.ends_with(tail)) << second.out;
-  std::vector<std::string> warnings = fault::lines(
-      second.out.substr(header.size(), second.out.size() - header.size() - tail.size()));
+  std::vector<std::string> warnings =
+      fault::linesBetween(second.out, fault::runHeader(layout) + fault::siteLine(1, 2),
+                          fault::completedLine(1) + fault::siteLine(2, 2) +
+                              fault::completedLine(2) + fault::closing(4));
   ASSERT_EQ(warnings.size(), expected.size()) << second.out;
   for (size_t i = 0; i < expected.size(); ++i) fault::expectWarning(warnings[i], expected[i]);
 
@@ -231,12 +225,9 @@ TEST(FaultFilesTest, UnreadableTemplateFileLeavesTheSiteWithoutPages) {
     auto result = fault::run(project);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const std::string header = fault::runHeader(layout) + fault::siteLine(1, 2);
-    ASSERT_TRUE(result.out.starts_with(header)) << result.out;
-    const std::string tail = fault::completedLine(1) + fault::closing(2);
-    ASSERT_TRUE(result.out.ends_with(tail)) << result.out;
-    std::vector<std::string> warnings = fault::lines(
-        result.out.substr(header.size(), result.out.size() - header.size() - tail.size()));
+    std::vector<std::string> warnings =
+        fault::linesBetween(result.out, fault::runHeader(layout) + fault::siteLine(1, 2),
+                            fault::completedLine(1) + fault::closing(2));
     ASSERT_EQ(warnings.size(), 4u) << result.out;
     EXPECT_TRUE(
         warnings[0].starts_with("Warning: template engine error: error parsing templates: "))

@@ -95,6 +95,17 @@ inline std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The lines between the expected beginning and end of a program's output,
+// or none when the output does not begin and end so.
+inline std::vector<std::string> linesBetween(const std::string& out, const std::string& head,
+                                             const std::string& tail) {
+  const bool framed =
+      out.size() >= head.size() + tail.size() && out.starts_with(head) && out.ends_with(tail);
+  EXPECT_TRUE(framed) << out.substr(0, 4000);
+  if (!framed) return {};
+  return lines(out.substr(head.size(), out.size() - head.size() - tail.size()));
+}
+
 // A warning about `path` whose cause is worded by the system: the fixed
 // beginning and, somewhere after it, the system's reason.
 struct Warning {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/fault_support.h"
 
@@ -67,13 +68,13 @@ TEST(FaultTemplateTest, NestingBeyondTheLimitIsALoadError) {
   auto result = fault::run(project);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  const std::string header = fault::runHeader(layout) + fault::siteLine(1, 2);
-  ASSERT_TRUE(result.out.starts_with(header)) << result.out.substr(0, 2000);
-  const std::string engine = fault::lines(result.out.substr(header.size()))[0];
-  EXPECT_TRUE(engine.starts_with("Warning: template engine error: error parsing templates: "))
-      << engine;
-  EXPECT_NE(engine.find("nesting depth"), std::string::npos) << engine;
-  EXPECT_TRUE(result.out.ends_with(fault::completedLine(1) + fault::closing(2)));
+  std::vector<std::string> warnings =
+      fault::linesBetween(result.out, fault::runHeader(layout) + fault::siteLine(1, 2),
+                          fault::completedLine(1) + fault::closing(2));
+  ASSERT_EQ(warnings.size(), 4u);  // the load, two pages and the index
+  EXPECT_TRUE(warnings[0].starts_with("Warning: template engine error: error parsing templates: "))
+      << warnings[0];
+  EXPECT_NE(warnings[0].find("nesting depth"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
