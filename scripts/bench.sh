@@ -8,6 +8,7 @@ build="${1:-build}"
 scripts=(
   bench/export_bench.sh
   bench/stream_bench.sh
+  bench/memory_bench.sh
 )
 for script in "${scripts[@]}"; do
   bash "$script" "$build"

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   rapidjson-dev libutf8proc-dev libmimalloc-dev
-  libxml2-utils
+  libxml2-utils time
 )
 if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -6,20 +6,6 @@
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 
-namespace {
-
-// The object store's origin: the configured one without trailing '/', or
-// the default. Kept here rather than calling into the main module, which
-// sits above the exporter in the link order.
-std::string endpointOf(const Config& config) {
-  std::string endpoint = config.StorageEndpoint;
-  while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-  if (endpoint.empty()) return std::string(kDefaultStorageEndpoint);
-  return endpoint;
-}
-
-}  // namespace
-
 std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
                                       const std::string& foldering, const std::string& authorName) {
   return std::make_unique<SiteExporter>(config, bucket, foldering, authorName);
@@ -32,7 +18,7 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
       foldering_(foldering),
       authorName_(authorName),
       relatedBufferMax_(kRelatedWindowMax),
-      endpoint_(endpointOf(config)) {
+      endpoint_(storageEndpoint(config)) {
   std::string candidate = endpoint_ + "/" + bucket_;
 
   exportPath_ = projectPath({config_.ExportFolder, foldering_});

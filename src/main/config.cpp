@@ -13,13 +13,6 @@
 
 #include "base/key_match.h"
 
-std::string storageEndpoint(const Config& config) {
-  std::string endpoint = config.StorageEndpoint;
-  while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-  if (endpoint.empty()) return std::string(kDefaultStorageEndpoint);
-  return endpoint;
-}
-
 namespace {
 
 enum class FieldKind { Integer, String, Boolean, ExportRecord, MemoryRecord };

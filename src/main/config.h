@@ -35,8 +35,14 @@ struct Config {
 };
 
 // The endpoint to use for a configuration: the configured one without
-// trailing "/", or the default.
-std::string storageEndpoint(const Config& config);
+// trailing "/", or the default. Inline, so that the exporter can use it
+// without linking the start-up code.
+inline std::string storageEndpoint(const Config& config) {
+  std::string endpoint = config.StorageEndpoint;
+  while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
+  if (endpoint.empty()) return std::string(kDefaultStorageEndpoint);
+  return endpoint;
+}
 
 // Decodes config.json. Errors describe the fault for
 // "Error parsing config.json: %v".
