@@ -1,6 +1,7 @@
 #include "main/quote.h"
 
-#include <utf8proc.h>
+#include "base/printable.h"
+
 
 #include <cstdint>
 
@@ -47,38 +48,6 @@ size_t decodeRune(std::string_view s, char32_t& rune) {
   return 0;
 }
 
-// Letters, marks, numbers, punctuation, symbols and the ASCII space.
-bool isPrintable(char32_t rune) {
-  if (rune == U' ') return true;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(rune))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void appendHex(std::string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
     out.push_back(kHexDigits[(value >> shift) & 0xF]);
@@ -91,7 +60,7 @@ void appendEscapedRune(std::string& out, char32_t rune, std::string_view encoded
     out.push_back(static_cast<char>(rune));
     return;
   }
-  if (isPrintable(rune)) {
+  if (isPrintableRune(static_cast<int32_t>(rune))) {
     out.append(encoded);
     return;
   }
