@@ -2,7 +2,6 @@
 
 #include "base/printable.h"
 
-
 #include <cstdint>
 
 namespace {
