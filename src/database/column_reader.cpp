@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/exact_room.h"
 #include "database/date_normalize.h"
 
 std::optional<int64_t> parseDecimalInt64(std::string_view text) {
@@ -47,7 +48,7 @@ void assignBytes(std::string& out, const void* data, int size) {
     out.clear();
     return;
   }
-  out.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+  assignExactly(out, std::string_view(static_cast<const char*>(data), static_cast<size_t>(size)));
 }
 
 void formatInteger(int64_t value, std::string& out) {

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/exact_room.h"
+
 namespace {
 
 // The first quote, backslash or control character in [p, end), or end.
@@ -147,7 +149,7 @@ bool JsonReader::readString(std::string& out) {
   p_ = findStringSpecial(p_, end_);
   if (p_ != end_ && *p_ == '"') {
     // No escape: one copy of the whole run.
-    out.assign(start, static_cast<size_t>(p_ - start));
+    assignExactly(out, std::string_view(start, static_cast<size_t>(p_ - start)));
     ++p_;
     return true;
   }
@@ -157,7 +159,7 @@ bool JsonReader::readString(std::string& out) {
     close = findStringSpecial(close + std::min<ptrdiff_t>(2, end_ - close), end_);
   }
   out.clear();
-  out.reserve(static_cast<size_t>(close - start));
+  reserveExactly(out, static_cast<size_t>(close - start));
   p_ = start;
   for (;;) {
     const char* run = p_;

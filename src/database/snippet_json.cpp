@@ -67,16 +67,30 @@ bool readStringField(JsonReader& in, std::string& field) {
   return in.readString(field);
 }
 
+// The string at `used` in `list`, made ready for the next element. Strings
+// already there are overwritten, so that a list filled before keeps their
+// room; the caller cuts the list to `used` at the end.
+std::string& nextItem(std::vector<std::string>& list, size_t& used) {
+  if (used == list.size()) {
+    if (list.empty()) list.reserve(kExpectedListItems);
+    list.emplace_back();
+  }
+  return list[used++];
+}
+
 // A list of strings: an array of strings and nulls (empty strings), or null
-// for an empty list.
-bool readStringList(JsonReader& in, std::vector<std::string>& list) {
-  list.clear();
+// for an empty list. Fills list[0, used).
+bool readStringList(JsonReader& in, std::vector<std::string>& list, size_t& used) {
+  used = 0;
   if (in.consumeNull()) return true;
   if (!in.consume('[')) return false;
-  list.reserve(kExpectedListItems);
   return readArray(in, [&] {
-    std::string& item = list.emplace_back();
-    return in.consumeNull() || in.readString(item);
+    std::string& item = nextItem(list, used);
+    if (in.consumeNull()) {
+      item.clear();
+      return true;
+    }
+    return in.readString(item);
   });
 }
 
@@ -94,13 +108,19 @@ bool readDocument(std::string_view json, ReadValue readValue) {
 
 bool decodeImages(std::string_view json, std::vector<Image>& images) {
   static constexpr std::string_view kFields[] = {"image_url", "title"};
-  images.clear();
+  // Images already in the list are overwritten in place (see nextItem).
+  size_t used = 0;
   const bool decoded = readDocument(json, [&](JsonReader& in) {
     if (in.consumeNull()) return true;
     if (!in.consume('[')) return false;
-    images.reserve(kExpectedImages);
     return readArray(in, [&] {
-      Image& image = images.emplace_back();
+      if (used == images.size()) {
+        if (images.empty()) images.reserve(kExpectedImages);
+        images.emplace_back();
+      }
+      Image& image = images[used++];
+      image.ImageURL.clear();
+      image.Title.clear();
       if (in.consumeNull()) return true;
       if (!in.consume('{')) return false;
       return readObject(in, [&](std::string_view key) {
@@ -115,31 +135,31 @@ bool decodeImages(std::string_view json, std::vector<Image>& images) {
       });
     });
   });
-  if (!decoded) images.clear();
+  images.resize(decoded ? used : 0);
   return decoded;
 }
 
 bool decodeSnippet(std::string_view json, SnippetData& snippet) {
   static constexpr std::string_view kFields[] = {"related_kw", "description"};
-  snippet.RelatedKW.clear();
-  snippet.Description.clear();
+  // A list the document does not name ends empty; a named one holds what
+  // its last occurrence held.
+  size_t relatedUsed = 0;
+  size_t descriptionUsed = 0;
   const bool decoded = readDocument(json, [&](JsonReader& in) {
     if (in.consumeNull()) return true;
     if (!in.consume('{')) return false;
     return readObject(in, [&](std::string_view key) {
       switch (fieldIndex(kFields, key)) {
         case 0:
-          return readStringList(in, snippet.RelatedKW);
+          return readStringList(in, snippet.RelatedKW, relatedUsed);
         case 1:
-          return readStringList(in, snippet.Description);
+          return readStringList(in, snippet.Description, descriptionUsed);
         default:
           return in.skipValue();
       }
     });
   });
-  if (!decoded) {
-    snippet.RelatedKW.clear();
-    snippet.Description.clear();
-  }
+  snippet.RelatedKW.resize(decoded ? relatedUsed : 0);
+  snippet.Description.resize(decoded ? descriptionUsed : 0);
   return decoded;
 }

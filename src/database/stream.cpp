@@ -40,7 +40,8 @@ std::string plainFileName(const std::string& path) {
 
 // Streams one database file. Returns false when the consumer has closed the
 // queue and nothing more can be delivered.
-Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out) {
+Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out,
+                            ArticlePool* pool) {
   // The stream only reads, so the file is opened read-only: nothing here
   // can change a database or create a missing one.
   sqlite3* rawDb = nullptr;
@@ -65,6 +66,9 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   std::string imagesScratch;
   std::string_view imagesText;
   int64_t lastID = 0;
+  // Every field is overwritten for each row, so one article is filled again
+  // and again until it is delivered.
+  SnippetArticle article = pool != nullptr ? pool->take() : SnippetArticle();
   for (;;) {
     // One statement, run again per batch with new bindings. Paging is by
     // key, so every row is read once and a file ends with an empty batch.
@@ -78,7 +82,6 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
     const int64_t batchStart = lastID;
     bool firstRow = true;
     do {
-      SnippetArticle article;
       if (Status read =
               readPostsRow(statement.get(), dateColumns, article, imagesScratch, imagesText);
           !read) {
@@ -97,6 +100,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
       if (!article.Snippet.Description.empty()) {
         decodeImages(imagesText, article.Images);
         if (!out.put(std::move(article))) return false;
+        article = pool != nullptr ? pool->take() : SnippetArticle();
       }
       rc = sqlite3_step(statement.get());
     } while (rc == SQLITE_ROW);
@@ -106,14 +110,15 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   }
 }
 
-Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out) {
+Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
+                 ArticlePool* pool) {
   const std::string absPath = projectPath({dataFolder});
   Result<std::vector<std::string>> names = listDatabaseFiles(absPath);
   if (!names) {
     return std::unexpected(wrapError("error reading data folder " + absPath, names.error()));
   }
   for (const std::string& name : *names) {
-    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, out);
+    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, out, pool);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
   }
@@ -123,10 +128,10 @@ Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue&
 }  // namespace
 
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan) {
+                           ResultChannel& errChan, ArticlePool* pool) {
   Status result;
   try {
-    result = streamAll(dataFolder, batchSize, out);
+    result = streamAll(dataFolder, batchSize, out, pool);
   } catch (const std::exception& e) {
     // Out of memory: still place a result, so the consumer is not left waiting.
     result = fail(e.what());

@@ -11,6 +11,7 @@
 #include "base/bounded_queue.h"
 #include "base/error.h"
 #include "database/article.h"
+#include "database/article_pool.h"
 
 using ArticleQueue = BoundedQueue<SnippetArticle>;
 
@@ -28,5 +29,6 @@ class ResultChannel {
 };
 
 // Runs on the producer thread. Places one value in errChan, then closes out.
+// With a pool, articles are filled from the ones handed back to it.
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan);
+                           ResultChannel& errChan, ArticlePool* pool = nullptr);

@@ -1,6 +1,8 @@
-// The sequential site run: one article after another on the calling
-// thread, with the sitemap written entry by entry.
+// The sequential site run: one article after another, with the sitemap
+// written entry by entry. Pages are built on the calling thread and written
+// by a second one, in order, so rendering overlaps the file system's work.
 #include "base/console.h"
+#include "base/serial_executor.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
@@ -16,27 +18,38 @@ void SiteExporter::runSequential(std::span<const SnippetArticle> articles) {
   // afresh: lists emptied and sitemap.xml opened again (and truncated).
   int64_t currentSplitNum = 0;
   std::unique_ptr<SitemapFile> sitemap;
+  std::unique_ptr<SerialExecutor> writer;
   for (const SnippetArticle& row : articles) {
     const int64_t splitFolderNum = articleCount_ / splitSize + 1;
     ++articleCount_;
     if (splitFolderNum != currentSplitNum) {
-      if (currentSplitNum > 0) finalizeSitemap(sitemap);
+      if (currentSplitNum > 0) finishSplit(writer, sitemap);
       relatedBuffer_.clear();
       firstArticles_.clear();
       sitemap = initSitemap();
+      writer = std::make_unique<SerialExecutor>(kPagesAhead);
       currentSplitNum = splitFolderNum;
     }
-    processArticle(row, sitemap.get());
+    processArticle(row, sitemap.get(), *writer);
   }
   if (currentSplitNum > 0) {
-    finalizeSitemap(sitemap);
+    finishSplit(writer, sitemap);
     // Written whatever export.generate_index says.
     generateIndex();
   }
   writeStdout("Export completed for bucket: " + bucket_ + " (" + foldering_ + ")\n");
 }
 
-void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter) {
+void SiteExporter::finishSplit(std::unique_ptr<SerialExecutor>& writer,
+                               std::unique_ptr<SitemapFile>& sitemap) {
+  // Every page and its sitemap entry is written before the sitemap closes.
+  writer->finish();
+  writer.reset();
+  finalizeSitemap(sitemap);
+}
+
+void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter,
+                                  SerialExecutor& writer) {
   ArticleMeta meta = articleMetaOf(row);
   if (firstArticles_.size() < kFirstArticlesMax) firstArticles_.push_back(meta);
   relatedBuffer_.push_back(std::move(meta));
@@ -47,13 +60,17 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   auto page = buildArticlePage(row, related_, headerInjection_, injectFile("footer"),
                                injectFile("adsinarticle"));
   if (!page) {
-    // The article keeps its place in both lists all the same.
-    writeStdout("Warning: error rendering " + row.Slug + ": " + page.error().message + "\n");
+    // The article keeps its place in both lists all the same. Printed by
+    // the writer, after the warnings of the pages before it.
+    writer.post([line = "Warning: error rendering " + row.Slug + ": " + page.error().message +
+                        "\n"] { writeStdout(line); });
     return;
   }
-  writeArticlePage(row.Slug, *page);
-  // Listed even when the page file could not be created.
-  if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(row.Slug));
+  writer.post([this, slug = row.Slug, content = std::move(*page), sitemapWriter] {
+    writeArticlePage(slug, content);
+    // Listed even when the page file could not be created.
+    if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(slug));
+  });
 }
 
 void SiteExporter::getRelatedArticles(std::vector<ArticleMeta>& out) const {

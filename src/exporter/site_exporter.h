@@ -15,6 +15,7 @@
 
 #include "base/bounded_queue.h"
 #include "base/error.h"
+#include "base/serial_executor.h"
 #include "exporter/exporter.h"
 #include "exporter/related.h"
 #include "exporter/sitemap.h"
@@ -53,7 +54,11 @@ class SiteExporter final : public Exporter {
 
   // Sequential run.
   void runSequential(std::span<const SnippetArticle> articles);
-  void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter);
+  void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter,
+                      SerialExecutor& writer);
+  // Waits for the split's pages, then closes its sitemap.
+  static void finishSplit(std::unique_ptr<SerialExecutor>& writer,
+                          std::unique_ptr<SitemapFile>& sitemap);
   // The related list of the newest article in relatedBuffer_, into `out`.
   void getRelatedArticles(std::vector<ArticleMeta>& out) const;
   std::unique_ptr<SitemapFile> initSitemap() const;
@@ -75,6 +80,9 @@ class SiteExporter final : public Exporter {
   Result<std::string> render(std::string_view name, const ArticleData& data) const;
   Result<std::string> render(std::string_view name, const IndexData& data) const;
   void generateIndex() const;
+
+  // Pages rendered ahead of the one being written in a sequential run.
+  static constexpr size_t kPagesAhead = 64;
 
   // Per-site constants.
   const Config config_;

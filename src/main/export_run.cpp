@@ -60,10 +60,11 @@ void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk
   exporter->Run(chunk);
 }
 
-// Frees a finished chunk and hands its memory back, so that memory does not
-// pile up from site to site.
-void releaseChunk(Chunk& chunk) {
-  Chunk().swap(chunk);
+// Releases a finished chunk, so that memory does not pile up from site to
+// site: its articles go back to the stream to be filled again, and what the
+// site's export left free goes back to the system.
+void releaseChunk(Chunk& chunk, ArticlePool& pool) {
+  pool.giveBack(chunk);
   ::malloc_trim(0);
 }
 
@@ -85,8 +86,11 @@ void runExport(Config config, const std::string& createCsv) {
 
   ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
   ResultChannel result;
+  // Holds at most one chunk's articles: those of the chunk just exported,
+  // until the stream has filled them again.
+  ArticlePool pool(static_cast<size_t>(splitSize));
   std::thread producer(streamSnippetArticles, config.DataFolder, config.Memory.BatchSize,
-                       std::ref(queue), std::ref(result));
+                       std::ref(queue), std::ref(result), &pool);
 
   size_t mappingIdx = 0;
   int64_t totalArticles = 0;
@@ -94,11 +98,14 @@ void runExport(Config config, const std::string& createCsv) {
     ++totalArticles;
     // Articles beyond the last mapping are counted and dropped at once:
     // nothing would ever read them.
-    if (mappingIdx >= mappings->size()) continue;
+    if (mappingIdx >= mappings->size()) {
+      pool.giveBack(std::move(*article));
+      continue;
+    }
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
       exportSite(config, (*mappings)[mappingIdx], chunk);
-      releaseChunk(chunk);
+      releaseChunk(chunk, pool);
       ++mappingIdx;
       if (mappingIdx < mappings->size()) chunk = reserveChunk(splitSize);
     }
@@ -110,7 +117,7 @@ void runExport(Config config, const std::string& createCsv) {
 
   if (!chunk.empty() && mappingIdx < mappings->size()) {
     exportSite(config, (*mappings)[mappingIdx], chunk);
-    releaseChunk(chunk);
+    releaseChunk(chunk, pool);
     ++mappingIdx;
   }
   for (; mappingIdx < mappings->size(); ++mappingIdx) {

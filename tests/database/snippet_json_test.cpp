@@ -17,9 +17,16 @@ struct ImagesCase {
 
 class DecodeImagesTest : public testing::TestWithParam<ImagesCase> {};
 
+// Lists are filled in place, so that reused ones keep their room; none of
+// an earlier document may show through, even where it held more.
+std::vector<Image> staleImages() { return std::vector<Image>(12, Image{"stale url", "stale"}); }
+SnippetData staleSnippet() {
+  return SnippetData{Strings(12, "stale keyword"), Strings(12, "stale paragraph")};
+}
+
 TEST_P(DecodeImagesTest, DecodesOrLeavesNothing) {
   const ImagesCase& c = GetParam();
-  std::vector<Image> images = {{"stale", "stale"}};
+  std::vector<Image> images = staleImages();
   EXPECT_EQ(decodeImages(c.json, images), c.decodes);
   ASSERT_EQ(images.size(), c.images.size());
   for (size_t i = 0; i < images.size(); ++i) {
@@ -80,7 +87,7 @@ class DecodeSnippetTest : public testing::TestWithParam<SnippetCase> {};
 
 TEST_P(DecodeSnippetTest, DecodesOrLeavesNothing) {
   const SnippetCase& c = GetParam();
-  SnippetData snippet{{"stale"}, {"stale"}};
+  SnippetData snippet = staleSnippet();
   EXPECT_EQ(decodeSnippet(c.json, snippet), c.decodes);
   EXPECT_EQ(snippet.RelatedKW, c.relatedKW);
   EXPECT_EQ(snippet.Description, c.description);
@@ -128,5 +135,41 @@ INSTANTIATE_TEST_SUITE_P(
         SnippetCase{R"({"description":["cut \ud83d"]}})", false, {}, {}},
         SnippetCase{R"({'description':['p']})", false, {}, {}},
         SnippetCase{"\t\n\r", false, {}, {}}));
+
+TEST(DecodeReuseTest, AListFilledAgainEqualsAFreshOne) {
+  // One list decoded document after document, as the stream reuses it.
+  const std::string documents[] = {
+      R"({"related_kw":["a","b","c"],"description":["p1","p2","p3","p4"]})",
+      R"({"description":["only"]})",
+      R"({"related_kw":["x"],"description":["q1","q2"],"related_kw":["y","z"]})",
+      R"({"related_kw":["k"],"description":[1]})",
+      "null",
+      R"({"related_kw":[null,"long keyword"],"description":[null]})",
+  };
+  SnippetData reused = staleSnippet();
+  for (const std::string& json : documents) {
+    SnippetData fresh;
+    EXPECT_EQ(decodeSnippet(json, reused), decodeSnippet(json, fresh)) << json;
+    EXPECT_EQ(reused.RelatedKW, fresh.RelatedKW) << json;
+    EXPECT_EQ(reused.Description, fresh.Description) << json;
+  }
+  const std::string imageDocuments[] = {
+      R"([{"image_url":"u1","title":"t1"},{"image_url":"u2"},{"title":"t3"}])",
+      R"([{"title":"only title"}])",
+      R"([null,{"image_url":"u"}])",
+      R"([{"image_url":"u"},{"image_url":5}])",
+      "[]",
+  };
+  std::vector<Image> images = staleImages();
+  for (const std::string& json : imageDocuments) {
+    std::vector<Image> fresh;
+    EXPECT_EQ(decodeImages(json, images), decodeImages(json, fresh)) << json;
+    ASSERT_EQ(images.size(), fresh.size()) << json;
+    for (size_t i = 0; i < images.size(); ++i) {
+      EXPECT_EQ(images[i].ImageURL, fresh[i].ImageURL) << json << " " << i;
+      EXPECT_EQ(images[i].Title, fresh[i].Title) << json << " " << i;
+    }
+  }
+}
 
 }  // namespace

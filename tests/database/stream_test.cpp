@@ -133,10 +133,10 @@ class StreamTest : public testing::Test {
 
   // Runs the stream as the export run does: a producer thread, a queue with
   // room for one batch, the result read once the queue is drained.
-  Outcome stream(int64_t batchSize) {
+  Outcome stream(int64_t batchSize, ArticlePool* pool = nullptr) {
     ArticleQueue queue(static_cast<size_t>(batchSize));
     ResultChannel results;
-    std::thread producer([&] { streamSnippetArticles("data", batchSize, queue, results); });
+    std::thread producer([&] { streamSnippetArticles("data", batchSize, queue, results, pool); });
     Outcome outcome;
     while (std::optional<SnippetArticle> article = queue.take()) {
       outcome.articles.push_back(std::move(*article));
@@ -264,6 +264,66 @@ TEST_F(StreamTest, FiltersRowsAndDecodesTheRest) {
   EXPECT_EQ(full.Snippet.Description, (std::vector<std::string>{"First.", ""}));
   EXPECT_EQ(full.RawSnippet, R"( {"related_kw":["a","b"],"description":["First.",null]} )");
   EXPECT_EQ(full.CreatedAt, "2024-03-05T00:00:00Z");
+}
+
+// Every field of an article on one line, for comparing whole articles.
+std::string describe(const SnippetArticle& a) {
+  std::string text = std::to_string(a.ID) + "|" + a.Keyword + "|" + a.Slug + "|" + a.AITitle + "|" +
+                     a.RawSnippet + "|" + a.CreatedAt + "|images:";
+  for (const Image& image : a.Images) text += image.ImageURL + "," + image.Title + ";";
+  text += "|kw:";
+  for (const std::string& kw : a.Snippet.RelatedKW) text += kw + ";";
+  text += "|description:";
+  for (const std::string& paragraph : a.Snippet.Description) text += paragraph + ";";
+  return text;
+}
+
+TEST_F(StreamTest, ArticlesFilledFromThePoolKeepNothingOfTheirOldValues) {
+  // Rows of every shape, some dropped between kept ones, so that a refilled
+  // article meets shorter lists, NULLs and fields that were long before.
+  auto with = [](int id, auto change) {
+    Post p = post(id);
+    change(p);
+    return p;
+  };
+  writeDatabase(
+      data("posts.db"),
+      {with(1,
+            [](Post& p) {
+              p.images = R"('[{"image_url":"u1","title":"t1"},{"image_url":"u2"}]')";
+              p.snippet = R"('{"related_kw":["a","b","c"],"description":["x","y"]}')";
+            }),
+       with(2, [](Post& p) { p.aiTitle = "NULL"; }), droppedPost(3),
+       with(4,
+            [](Post& p) {
+              p.images = R"('[{"title":"t"}]')";
+              p.snippet = R"('{"description":["only"]}')";
+              p.createdAt = "7";
+            }),
+       droppedPost(5), with(6, [](Post& p) { p.images = "'not json'"; }), with(7, [](Post& p) {
+         p.images = R"('[null]')";
+         p.snippet = R"('{"related_kw":null,"description":[null,"p"]}')";
+       })});
+  const Outcome fresh = stream(2);
+  ASSERT_TRUE(fresh.result) << fresh.result.error().message;
+  ASSERT_EQ(fresh.articles.size(), 5u);
+
+  SnippetArticle dirty;
+  dirty.ID = 99;
+  dirty.Keyword = dirty.Slug = dirty.AITitle = dirty.RawSnippet = dirty.CreatedAt =
+      std::string(300, 'z');
+  dirty.Images.assign(8, Image{std::string(100, 'u'), std::string(100, 't')});
+  dirty.Snippet.RelatedKW.assign(8, "stale keyword");
+  dirty.Snippet.Description.assign(8, std::string(200, 'd'));
+  std::vector<SnippetArticle> spares(3, dirty);  // fewer than the rows: new ones are made too
+  ArticlePool pool(10);
+  pool.giveBack(spares);
+  const Outcome pooled = stream(2, &pool);
+  ASSERT_TRUE(pooled.result) << pooled.result.error().message;
+  ASSERT_EQ(pooled.articles.size(), fresh.articles.size());
+  for (size_t i = 0; i < fresh.articles.size(); ++i) {
+    EXPECT_EQ(describe(pooled.articles[i]), describe(fresh.articles[i])) << i;
+  }
 }
 
 TEST_F(StreamTest, DateTextIsNormalisedOnlyInColumnsDeclaredAsDates) {

@@ -286,6 +286,40 @@ TEST_F(SiteExport, SitemapListsRenderedPagesExactly) {
   EXPECT_EQ(project.readPage("a3.html"), "fish&chips,a2,a3,");  // the failed page still listed
 }
 
+TEST_F(SiteExport, WarningsOfPagesComeInArticleOrder) {
+  // Pages are written while later ones render; the console must still read
+  // as if each page were rendered and written before the next. Enough
+  // articles that rendering runs far ahead of writing.
+  project.config.Export.GenerateSitemap = true;
+  project.write("templates/article.gohtml",
+                "{{if eq .Title \"fail\"}}{{index .Images 7}}{{end}}{{.Title}}");
+  auto articles = makeArticles(400);
+  std::vector<std::string> expected;
+  std::string sitemap = kSitemapHead;
+  for (size_t i = 0; i < articles.size(); ++i) {
+    SnippetArticle& article = articles[i];
+    if (i % 3 == 1) {
+      article.AITitle = "fail";
+      expected.push_back("Warning: error rendering " + article.Slug + ": ");
+      continue;
+    }
+    if (i % 5 == 2) {
+      article.Slug = "dir/" + article.Slug;
+      expected.push_back("Warning: could not create file " + project.sitePath(article.Slug) +
+                         ".html: ");
+    }
+    sitemap += entry(kBase + "/" + article.Slug + ".html");
+  }
+  const auto lines = linesOf(project.exportSite(articles));
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with(expected[i])) << i << ": " << lines[i];
+  }
+  EXPECT_EQ(lines.back() + "\n", kDone);
+  EXPECT_EQ(project.readPage("sitemap.xml"), sitemap + "</urlset>");
+  EXPECT_EQ(project.readPage("a400.html"), "Title 400");
+}
+
 TEST_F(SiteExport, SitemapsOffLeaveAnOldSitemapAlone) {
   project.write("export/site/sitemap.xml", "old");
   const auto articles = makeArticles(2);
