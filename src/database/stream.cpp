@@ -10,6 +10,7 @@
 #include "database/column_reader.h"
 #include "database/data_folder.h"
 #include "database/posts_row.h"
+#include "database/read_ahead_vfs.h"
 #include "database/snippet_json.h"
 
 namespace {
@@ -46,7 +47,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   // can change a database or create a missing one.
   sqlite3* rawDb = nullptr;
   int rc = sqlite3_open_v2(plainFileName(dbPath).c_str(), &rawDb,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, readAheadVfsName());
   DatabaseHandle db(rawDb);
   if (!db) {
     return std::unexpected(
