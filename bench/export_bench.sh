@@ -37,6 +37,9 @@ measure() {
   shift
   rm -rf "$project/export"
   sync
+  # The file system keeps just-deleted inodes aside for a few seconds; a run
+  # started at once would create its files around them.
+  sleep "${EXPORT_BENCH_SETTLE:-6}"
   if ! /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
     echo "export bench: $name failed" >&2
     tail -5 "$work/err.txt" >&2
