@@ -67,12 +67,13 @@ bool readStringField(JsonReader& in, std::string& field) {
   return in.readString(field);
 }
 
-// The string at `used` in `list`, made ready for the next element. Strings
-// already there are overwritten, so that a list filled before keeps their
-// room; the caller cuts the list to `used` at the end.
-std::string& nextItem(std::vector<std::string>& list, size_t& used) {
+// The element at `used` in `list`, for the next value. Elements already
+// there are overwritten, so that a list filled before keeps their room; the
+// caller cuts the list to `used` at the end.
+template <class T>
+T& nextItem(std::vector<T>& list, size_t& used, size_t expected) {
   if (used == list.size()) {
-    if (list.empty()) list.reserve(kExpectedListItems);
+    if (list.empty()) list.reserve(expected);
     list.emplace_back();
   }
   return list[used++];
@@ -85,7 +86,7 @@ bool readStringList(JsonReader& in, std::vector<std::string>& list, size_t& used
   if (in.consumeNull()) return true;
   if (!in.consume('[')) return false;
   return readArray(in, [&] {
-    std::string& item = nextItem(list, used);
+    std::string& item = nextItem(list, used, kExpectedListItems);
     if (in.consumeNull()) {
       item.clear();
       return true;
@@ -114,11 +115,7 @@ bool decodeImages(std::string_view json, std::vector<Image>& images) {
     if (in.consumeNull()) return true;
     if (!in.consume('[')) return false;
     return readArray(in, [&] {
-      if (used == images.size()) {
-        if (images.empty()) images.reserve(kExpectedImages);
-        images.emplace_back();
-      }
-      Image& image = images[used++];
+      Image& image = nextItem(images, used, kExpectedImages);
       image.ImageURL.clear();
       image.Title.clear();
       if (in.consumeNull()) return true;

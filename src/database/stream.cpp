@@ -39,6 +39,11 @@ std::string plainFileName(const std::string& path) {
   return path;
 }
 
+// An article to fill: a used one from the pool when there is a pool.
+SnippetArticle takeArticle(ArticlePool* pool) {
+  return pool != nullptr ? pool->take() : SnippetArticle();
+}
+
 // Streams one database file. Returns false when the consumer has closed the
 // queue and nothing more can be delivered.
 Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out,
@@ -69,7 +74,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   int64_t lastID = 0;
   // Every field is overwritten for each row, so one article is filled again
   // and again until it is delivered.
-  SnippetArticle article = pool != nullptr ? pool->take() : SnippetArticle();
+  SnippetArticle article = takeArticle(pool);
   for (;;) {
     // One statement, run again per batch with new bindings. Paging is by
     // key, so every row is read once and a file ends with an empty batch.
@@ -101,7 +106,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
       if (!article.Snippet.Description.empty()) {
         decodeImages(imagesText, article.Images);
         if (!out.put(std::move(article))) return false;
-        article = pool != nullptr ? pool->take() : SnippetArticle();
+        article = takeArticle(pool);
       }
       rc = sqlite3_step(statement.get());
     } while (rc == SQLITE_ROW);
