@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "database/date_normalize.h"
-#include "database/parse_time.h"
-#include "template/format_date.h"
+#include "text/parse_time.h"
+#include "text/format_date.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "database/article.h"
+#include "records/article.h"
 
 class ArticlePool {
  public:

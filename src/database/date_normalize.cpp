@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "database/simple_case.h"
-#include "exporter/text.h"
+#include "text/text.h"
 
 namespace {
 

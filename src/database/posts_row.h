@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "database/article.h"
+#include "records/article.h"
 
 // Parameter 1 is the last id read, parameter 2 the number of rows wanted.
 // The filters leave out rows without images or without a snippet.

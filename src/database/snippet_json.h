@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/article.h"
+#include "records/article.h"
 
 // An array of objects with the string keys `image_url` and `title`; a null
 // element is an image with both fields empty. Returns false, leaving images

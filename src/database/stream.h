@@ -10,7 +10,7 @@
 
 #include "base/bounded_queue.h"
 #include "base/error.h"
-#include "database/article.h"
+#include "records/article.h"
 #include "database/article_pool.h"
 
 using ArticleQueue = BoundedQueue<SnippetArticle>;

@@ -7,9 +7,9 @@
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
-#include "exporter/text.h"
+#include "text/text.h"
 #include "template/content_layout.h"
-#include "template/format_date.h"
+#include "text/format_date.h"
 
 namespace {
 

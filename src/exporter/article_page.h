@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/article.h"
+#include "records/article.h"
 
 inline constexpr size_t kDescriptionMaxBytes = 160;
 inline constexpr std::string_view kSchemaContext = "https://schema.org";

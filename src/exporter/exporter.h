@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "database/article.h"
-#include "main/config.h"
+#include "records/article.h"
+#include "records/config.h"
 
 class Exporter {
  public:

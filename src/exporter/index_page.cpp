@@ -3,7 +3,7 @@
 #include "exporter/article_page.h"
 #include "exporter/file_output.h"
 #include "exporter/site_exporter.h"
-#include "exporter/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/random.h"
-#include "exporter/text.h"
+#include "text/text.h"
 
 std::string pageTitle(const SnippetArticle& article) {
   // A title of only spaces is not empty and stays as it is.

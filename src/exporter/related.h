@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/article.h"
+#include "records/article.h"
 #include "template/records.h"
 
 inline constexpr size_t kRelatedWindowMax = 100;

@@ -19,7 +19,7 @@
 #include "exporter/exporter.h"
 #include "exporter/related.h"
 #include "exporter/sitemap.h"
-#include "main/config.h"
+#include "records/config.h"
 #include "template/engine.h"
 #include "template/records.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/console.h"
 #include "exporter/file_output.h"
-#include "template/html_escape.h"
+#include "text/html_escape.h"
 
 void appendSitemapEntry(std::string& out, std::string_view pageURL) {
   out.append("  <url><loc>");

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/console.h"
-#include "exporter/text.h"
+#include "text/text.h"
 #include "main/export_run.h"
 #include "main/lower_case.h"
 #include "main/number_syntax.h"

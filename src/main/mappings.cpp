@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/project_path.h"
-#include "exporter/text.h"
+#include "text/text.h"
 #include "main/csv_reader.h"
 #include "main/lower_case.h"
 #include "main/read_file.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "base/random.h"
-#include "exporter/text.h"
-#include "template/html_escape.h"
+#include "text/text.h"
+#include "text/html_escape.h"
 #include "template/styles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/article.h"
+#include "records/article.h"
 
 std::string renderSnippetContent(std::span<const std::string> descriptions,
                                  std::span<const Image> images,

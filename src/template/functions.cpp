@@ -4,8 +4,8 @@
 #include <string>
 
 #include "template/escapers.h"
-#include "template/format_date.h"
-#include "template/html_escape.h"
+#include "text/format_date.h"
+#include "text/html_escape.h"
 #include "template/record_model.h"
 #include "template/styles.h"
 #include "template/value_format.h"

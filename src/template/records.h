@@ -7,14 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/article.h"
-
-// Names an article in related lists and on the index page.
-struct ArticleMeta {
-  std::string Slug;
-  std::string Title;
-  std::string Keyword;
-};
+#include "records/article.h"
 
 // What an article template sees.
 struct ArticleData {

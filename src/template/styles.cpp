@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "template/html_escape.h"
+#include "text/html_escape.h"
 
 namespace {
 

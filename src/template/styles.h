@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/article.h"
+#include "records/article.h"
 
 std::string renderParagraphHTML(std::string_view content, std::string_view templateType);
 std::string renderImageHTML(const Image& img, std::string_view templateType);

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "base/project_path.h"
-#include "database/article.h"
+#include "records/article.h"
 #include "exporter/exporter.h"
-#include "main/config.h"
+#include "records/config.h"
 #include "support/project.h"
 
 namespace testing_support {

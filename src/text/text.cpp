@@ -1,4 +1,4 @@
-#include "exporter/text.h"
+#include "text/text.h"
 
 #include <utf8proc.h>
 

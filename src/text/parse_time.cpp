@@ -1,4 +1,4 @@
-#include "database/parse_time.h"
+#include "text/parse_time.h"
 
 #include <ctime>
 

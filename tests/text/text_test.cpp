@@ -1,5 +1,5 @@
 // Keyword capitalisation, JSON escaping and white-space trimming.
-#include "exporter/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// One streamed article and its parts, exactly as read from a `posts` row.
+// One streamed article and its parts, exactly as read from a `posts` row,
+// and the three strings that name it in related lists and on the index page.
 #pragma once
 
 #include <cstdint>
@@ -24,4 +25,11 @@ struct SnippetArticle {
   SnippetData Snippet;
   std::string RawSnippet;
   std::string CreatedAt;
+};
+
+// Names an article in related lists and on the index page.
+struct ArticleMeta {
+  std::string Slug;
+  std::string Title;
+  std::string Keyword;
 };

@@ -1,6 +1,6 @@
-#include "template/format_date.h"
+#include "text/format_date.h"
 
-#include "database/parse_time.h"
+#include "text/parse_time.h"
 
 namespace {
 

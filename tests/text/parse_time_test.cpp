@@ -1,5 +1,5 @@
 // Reading creation times and printing display dates.
-#include "database/parse_time.h"
+#include "text/parse_time.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "template/format_date.h"
+#include "text/format_date.h"
 
 namespace {
 

@@ -1,0 +1,44 @@
+// The configuration record decoded from config.json, shared by start-up,
+// the export run and every site exporter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kDefaultStorageEndpoint = "https://storage.googleapis.com";
+
+struct ExportConfig {
+  bool GenerateSitemap = false;  // generate_sitemap
+  bool GenerateIndex = false;    // generate_index (carried, not read)
+  bool GenerateAbout = false;    // generate_about (carried, not read)
+  int64_t RelatedCount = 0;      // related_articles_count (carried, not read)
+};
+
+struct MemoryConfig {
+  int64_t BatchSize = 0;  // batch_size
+};
+
+struct Config {
+  int64_t SplitSize = 0;     // split_size
+  int64_t WorkerCount = 0;   // worker_count
+  std::string Template;      // template
+  std::string ExportFolder;  // export_folder
+  std::string DataFolder;    // data_folder
+  std::string InjectFolder;  // inject_folder
+  ExportConfig Export;       // export
+  MemoryConfig Memory;       // memory
+  // storage_endpoint: the public object store's origin; a trailing "/" is
+  // removed. Empty means kDefaultStorageEndpoint.
+  std::string StorageEndpoint;
+};
+
+// The endpoint to use for a configuration: the configured one without
+// trailing "/", or the default. Inline, so that the exporter can use it
+// without the start-up code.
+inline std::string storageEndpoint(const Config& config) {
+  std::string endpoint = config.StorageEndpoint;
+  while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
+  if (endpoint.empty()) return std::string(kDefaultStorageEndpoint);
+  return endpoint;
+}
