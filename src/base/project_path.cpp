@@ -41,6 +41,23 @@ std::string cleanPath(std::string_view path) {
   return out;
 }
 
+bool pathWithin(std::string_view folder, std::string_view path) {
+  // In a clean path ".." elements only lead, so what follows the folder
+  // climbs back out exactly when it begins with one.
+  const auto climbs = [](std::string_view rest) { return rest == ".." || rest.starts_with("../"); };
+  if (folder.empty() || folder == ".") {
+    return path.empty() || (path.front() != '/' && !climbs(path));
+  }
+  if (path == folder) return true;
+  if (!path.starts_with(folder)) return false;
+  std::string_view rest = path.substr(folder.size());
+  if (folder.back() != '/') {
+    if (rest.front() != '/') return false;
+    rest.remove_prefix(1);
+  }
+  return !climbs(rest);
+}
+
 namespace {
 
 // Joins `first` and the non-empty parts with "/" and cleans the result.

@@ -13,6 +13,11 @@ const std::string& projectRoot();
 // "." elements vanish and "x/.." pairs cancel. An empty path cleans to ".".
 std::string cleanPath(std::string_view path);
 
+// Whether the clean path `path` is `folder` itself or lies below it, judged
+// on the text alone: both must be clean (as cleanPath gives them), and both
+// relative or both absolute. An empty folder stands for the current one.
+bool pathWithin(std::string_view folder, std::string_view path);
+
 // Joins the non-empty elements with "/" and cleans the result; "" when every
 // element is empty.
 std::string joinPath(std::initializer_list<std::string_view> parts);

@@ -48,11 +48,13 @@ SnippetArticle takeArticle(ArticlePool* pool) {
 // queue and nothing more can be delivered.
 Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out,
                             ArticlePool* pool) {
-  // The stream only reads, so the file is opened read-only: nothing here
-  // can change a database or create a missing one.
+  // Opened read-write, so that the library can roll back a transaction that
+  // a crashed writer left in a hot journal and the committed rows can be
+  // read; a file the process may not write is opened read-only by the
+  // library all the same. Never created: a missing file is an error.
   sqlite3* rawDb = nullptr;
   int rc = sqlite3_open_v2(plainFileName(dbPath).c_str(), &rawDb,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, readAheadVfsName());
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, readAheadVfsName());
   DatabaseHandle db(rawDb);
   if (!db) {
     return std::unexpected(
@@ -60,6 +62,11 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   }
   // A file that cannot be opened counts as a failed query, like a file that
   // is no database or lacks the table: the handle exists, its file does not.
+  if (rc != SQLITE_OK) return queryError(db.get());
+  // The stream itself only reads: no statement on this handle may change
+  // the database. Recovering a hot journal is the library's own work and
+  // still happens.
+  rc = sqlite3_exec(db.get(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return queryError(db.get());
 
   sqlite3_stmt* rawStatement = nullptr;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
@@ -20,6 +21,9 @@ size_t sequenceLength(unsigned char lead) {
   if ((lead & 0xF8) == 0xF0) return 4;
   return 0;
 }
+
+// The slug whose page would be index.html.
+constexpr std::string_view kIndexSlug = "index";
 
 }  // namespace
 
@@ -119,7 +123,15 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
   if (slug.find_first_of("/\\") != std::string::npos) {
     writeStdout("Warning: could not create file " + outputPath + ": open " + outputPath +
                 ": slug holds a path separator\n");
+    countFailure(Failure::kPage);
     return;
   }
-  writeFileBuffered(outputPath, page);
+  // The site's index page is written after every article page, over this
+  // one: the article's page is lost, so say so.
+  if (slug == kIndexSlug) {
+    writeStdout("Warning: page " + outputPath + " of the article with slug " + slug +
+                " is replaced by the site's index page\n");
+    countFailure(Failure::kPage);
+  }
+  if (!writeFileBuffered(outputPath, page)) countFailure(Failure::kPage);
 }

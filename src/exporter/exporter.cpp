@@ -1,6 +1,7 @@
 #include "exporter/exporter.h"
 
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "base/project_path.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
@@ -24,6 +25,7 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
   exportPath_ = projectPath({config_.ExportFolder, foldering_});
   if (Status made = makeFolderTree(exportPath_); !made) {
     writeStdout("Warning: could not create export path: " + made.error().message + "\n");
+    countFailure(Failure::kSiteProblem);
   }
 
   // Every site loads the template set anew, so edits between sites count.
@@ -31,6 +33,7 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
     engine_ = std::move(*engine);
   } else {
     writeStdout("Warning: template engine error: " + engine.error().message + "\n");
+    countFailure(Failure::kSiteProblem);
   }
 
   injectFiles_ = loadInjectFiles(config_.InjectFolder);

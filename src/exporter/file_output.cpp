@@ -107,31 +107,17 @@ Result<std::string> readWholeFile(const std::string& path) {
   return content;
 }
 
-Status writeWholeFile(const std::string& path, std::string_view content, mode_t mode) {
-  if (path.find('\0') != std::string::npos) {
-    return std::unexpected(fileError("open", path, EINVAL));
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(fileError("open", path, errno));
-  FdSink sink(fd);
-  Status written = sink.write(content);
-  const bool closed = ::close(fd) == 0;
-  if (!written) return written;
-  if (!closed) return std::unexpected(fileError("close", path, errno));
-  return {};
-}
-
-void writeFileBuffered(const std::string& path, std::string_view content) {
+bool writeFileReporting(const std::string& path, std::string_view content, mode_t mode) {
   // A NUL byte would silently cut the name short at the system call.
   if (path.find('\0') != std::string::npos) {
     warn("create", path, fileError("open", path, EINVAL));
-    return;
+    return false;
   }
   std::lock_guard<std::mutex> lock(pathLock(path));
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) {
     warn("create", path, fileError("open", path, errno));
-    return;
+    return false;
   }
   // A fresh 64 KiB buffer flushed once issues exactly this: one write for
   // content up to 64 KiB, and larger content passed straight through. So
@@ -139,10 +125,18 @@ void writeFileBuffered(const std::string& path, std::string_view content) {
   FdSink sink(fd);
   Status written = sink.write(content);
   const int closeErr = ::close(fd) == 0 ? 0 : errno;
-  // A full disk or an I/O error must not pass for a written page.
+  // A full disk or an I/O error must not pass for a written file.
   if (!written) {
     warn("write", path, Error{"write " + path + ": " + written.error().message});
-  } else if (closeErr != 0) {
-    warn("write", path, fileError("close", path, closeErr));
+    return false;
   }
+  if (closeErr != 0) {
+    warn("write", path, fileError("close", path, closeErr));
+    return false;
+  }
+  return true;
+}
+
+bool writeFileBuffered(const std::string& path, std::string_view content) {
+  return writeFileReporting(path, content, 0666);
 }

@@ -27,13 +27,13 @@ PathState pathState(const std::string& path);
 
 Result<std::string> readWholeFile(const std::string& path);
 
-// Creates or truncates `path` with `mode` (before the mask) and writes
-// `content` in full.
-Status writeWholeFile(const std::string& path, std::string_view content, mode_t mode);
+// Writes `content` as the whole file at `path`, created or truncated with
+// `mode` (before the mask). Prints "Warning: could not create file %s: %v"
+// when the file cannot be created and "Warning: could not write file %s: %v"
+// when writing or closing it fails; returns true only when the file was
+// written whole. Safe to call from several threads at once, also for the
+// same path: the file then holds one caller's content whole.
+bool writeFileReporting(const std::string& path, std::string_view content, mode_t mode);
 
-// Writes `content` as the whole file at `path` (0666 before the mask).
-// Prints "Warning: could not create file %s: %v" when the file cannot be
-// created and "Warning: could not write file %s: %v" when writing or
-// closing it fails. Safe to call from several threads at once, also for
-// the same path: the file then holds one caller's content whole.
-void writeFileBuffered(const std::string& path, std::string_view content);
+// Pages and index.html: writeFileReporting with permission 0666.
+bool writeFileBuffered(const std::string& path, std::string_view content);

@@ -1,5 +1,6 @@
 // index.html: the site's first articles with the site's structured data.
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "exporter/article_page.h"
 #include "exporter/file_output.h"
 #include "exporter/site_exporter.h"
@@ -36,7 +37,10 @@ void SiteExporter::generateIndex() const {
   auto page = render("index.gohtml", data);
   if (!page) {
     writeStdout("Warning: error rendering index: " + page.error().message + "\n");
+    countFailure(Failure::kOtherFile);
     return;
   }
-  writeFileBuffered(inFolder(exportPath_, "index.html"), *page);
+  if (!writeFileBuffered(inFolder(exportPath_, "index.html"), *page)) {
+    countFailure(Failure::kOtherFile);
+  }
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
@@ -109,6 +110,7 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles) {
 
   for (const Error& error : workerErrors) {
     writeStdout("  Worker error: " + error.message + "\n");
+    countFailure(Failure::kPage);
   }
   if (!allSitemapEntries.empty() && config_.Export.GenerateSitemap) {
     writeSitemap(inFolder(exportPath_, "sitemap.xml"), allSitemapEntries);

@@ -2,6 +2,7 @@
 // written entry by entry. Pages are built on the calling thread and written
 // by a second one, in order, so rendering overlaps the file system's work.
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "base/serial_executor.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
@@ -62,8 +63,11 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   if (!page) {
     // The article keeps its place in both lists all the same. Printed by
     // the writer, after the warnings of the pages before it.
-    writer.post([line = "Warning: error rendering " + row.Slug + ": " + page.error().message +
-                        "\n"] { writeStdout(line); });
+    writer.post(
+        [line = "Warning: error rendering " + row.Slug + ": " + page.error().message + "\n"] {
+          writeStdout(line);
+          countFailure(Failure::kPage);
+        });
     return;
   }
   writer.post([this, slug = row.Slug, content = std::move(*page), sitemapWriter] {

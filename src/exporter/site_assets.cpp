@@ -1,5 +1,6 @@
 // The files of a site besides its pages: the copied page-head scripts and
 // robots.txt, plus the inject snippets and script elements pages carry.
+#include "base/failure_count.h"
 #include "base/project_path.h"
 #include "exporter/file_output.h"
 #include "exporter/site_exporter.h"
@@ -49,14 +50,18 @@ void SiteExporter::copyJsFiles() const {
     if (pathState(source) != PathState::kExists) continue;
     // A copy already in the site folder is kept, even when it differs.
     if (pathState(destination) != PathState::kMissing) continue;
+    // A script the inject folder cannot give is simply not copied; a copy
+    // that cannot be made is reported like a page.
     auto content = readWholeFile(source);
     if (!content) continue;
-    (void)writeWholeFile(destination, *content, 0644);  // failures go unreported
+    if (!writeFileReporting(destination, *content, 0644)) countFailure(Failure::kOtherFile);
   }
 }
 
 void SiteExporter::generateRobotsTxt() const {
   // Rewritten on every run; it names sitemap.xml even when sitemaps are off.
   const std::string robots = "User-agent: *\nAllow: /\nSitemap: " + baseURL_ + "/sitemap.xml\n";
-  (void)writeWholeFile(inFolder(exportPath_, "robots.txt"), robots, 0644);
+  if (!writeFileReporting(inFolder(exportPath_, "robots.txt"), robots, 0644)) {
+    countFailure(Failure::kOtherFile);
+  }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "exporter/file_output.h"
 #include "text/html_escape.h"
 
@@ -22,6 +23,7 @@ std::unique_ptr<SitemapFile> SitemapFile::create(const std::string& path) {
   if (fd < 0) {
     writeStdout("Warning: could not create sitemap: " + fileError("open", path, errno).message +
                 "\n");
+    countFailure(Failure::kOtherFile);
     return nullptr;
   }
   std::unique_ptr<SitemapFile> file(new SitemapFile(path, fd));
@@ -58,6 +60,7 @@ void SitemapFile::finish() {
   }
   if (!problem.empty()) {
     writeStdout("Warning: could not write file " + path_ + ": " + problem + "\n");
+    countFailure(Failure::kOtherFile);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "main/interactive.h"
 #include "main/project_root.h"
 #include "main/read_file.h"
+#include "main/run_report.h"
 #include "main/template_catalogue.h"
 
 namespace {
@@ -61,11 +62,11 @@ int runSnipsite(int argc, char** argv) {
   }
   if (flags.interactive) {
     const std::string defaultTemplate = config.Template.empty() ? "modern" : config.Template;
-    runInteractive(config, templates, defaultTemplate, flags.createCsv);
-    return 0;
+    return finishRun(runInteractive(config, templates, defaultTemplate, flags.createCsv));
   }
   applyDirectOverrides(config, flags, templates);
   writeStdout(directSummary(config, flags.createCsv));
-  runExport(config, flags.createCsv);
-  return 0;
+  // A run that completed but failed to produce something says so in its
+  // exit status; the -template warning above is not such a failure.
+  return finishRun(runExport(config, flags.createCsv));
 }

@@ -188,6 +188,64 @@ class ConfigHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Con
   std::string error_;
 };
 
+// The value of four hex digits at text[at], or -1.
+int hex4At(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int value = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return -1;
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// A \u escape of a UTF-16 surrogate without its partner is legal JSON
+// text, which the reader refuses. Each such escape is rewritten in place as
+// the escape of U+FFFD, the replacement character; being as long as the
+// escape it replaces, it leaves every offset of a message unchanged.
+std::string withLoneSurrogatesReplaced(std::string_view json) {
+  std::string text(json);
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!inString) {
+      inString = text[i] == '"';
+      continue;
+    }
+    if (text[i] == '"') {
+      inString = false;
+      continue;
+    }
+    if (text[i] != '\\' || i + 1 >= text.size()) continue;
+    if (text[i + 1] != 'u') {
+      ++i;  // a two-character escape
+      continue;
+    }
+    const int unit = hex4At(text, i + 2);
+    if (unit < 0) continue;  // malformed: the reader reports it
+    if (isHighSurrogate(unit) && text.compare(i + 6, 2, "\\u") == 0 &&
+        isLowSurrogate(hex4At(text, i + 8))) {
+      i += 11;  // a well-formed pair
+      continue;
+    }
+    if (isHighSurrogate(unit) || isLowSurrogate(unit)) text.replace(i, 6, "\\ufffd");
+    i += 5;
+  }
+  return text;
+}
+
 }  // namespace
 
 Result<Config> decodeConfig(std::string_view json) {
@@ -199,9 +257,10 @@ Result<Config> decodeConfig(std::string_view json) {
   if (size_t nul = json.find('\0'); nul != std::string_view::npos) {
     return fail("invalid character NUL at offset " + std::to_string(nul));
   }
+  const std::string text = withLoneSurrogatesReplaced(json);
   Config config;
   ConfigHandler handler(config);
-  rapidjson::MemoryStream stream(json.data(), json.size());
+  rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   constexpr unsigned kFlags =
       rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;

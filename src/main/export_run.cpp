@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/failure_count.h"
+#include "base/project_path.h"
 #include "database/stream.h"
 #include "exporter/exporter.h"
 #include "main/mappings.h"
@@ -52,12 +54,36 @@ Chunk reserveChunk(int64_t splitSize) {
   return chunk;
 }
 
-void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk) {
+// A site's folder must stay inside the export folder: a foldering that
+// climbs out of it ("..", "a/../../b") is refused with a warning, and its
+// chunk is used up all the same.
+bool refuseEscapingFoldering(const Config& config, const Mapping& mapping) {
+  const std::string exportRoot = projectPath({config.ExportFolder});
+  const std::string sitePath = projectPath({config.ExportFolder, mapping.Foldering});
+  if (pathWithin(exportRoot, sitePath)) return false;
+  writeStdout("Warning: foldering " + mapping.Foldering + " is refused: its folder " + sitePath +
+              " lies outside the export folder " + (exportRoot.empty() ? "." : exportRoot) + "\n");
+  return true;
+}
+
+// Exports one site and adds what it failed to produce to the report.
+void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk,
+                RunReport& report) {
   writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
               " | Name: " + mapping.Name + " | Articles: " + std::to_string(chunk.size()) + "\n");
+  if (refuseEscapingFoldering(config, mapping)) {
+    ++report.sitesRefused;
+    ++report.sitesFailed;
+    return;
+  }
+  const FailureCounts before = failureCounts();
   std::unique_ptr<Exporter> exporter =
       NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name);
   exporter->Run(chunk);
+  const FailureCounts after = failureCounts();
+  report.pagesFailed += after.pages - before.pages;
+  report.otherFilesFailed += after.otherFiles - before.otherFiles;
+  if (after.all != before.all) ++report.sitesFailed;
 }
 
 // Releases a finished chunk, so that memory does not pile up from site to
@@ -70,7 +96,7 @@ void releaseChunk(Chunk& chunk, ArticlePool& pool) {
 
 }  // namespace
 
-void runExport(Config config, const std::string& createCsv) {
+RunReport runExport(Config config, const std::string& createCsv) {
   if (config.Memory.BatchSize < 0) {
     fatal("Error: memory.batch_size must not be negative (got " +
           std::to_string(config.Memory.BatchSize) + ")");
@@ -94,6 +120,7 @@ void runExport(Config config, const std::string& createCsv) {
 
   size_t mappingIdx = 0;
   int64_t totalArticles = 0;
+  RunReport report;
   while (std::optional<SnippetArticle> article = queue.take()) {
     ++totalArticles;
     // Articles beyond the last mapping are counted and dropped at once:
@@ -104,7 +131,7 @@ void runExport(Config config, const std::string& createCsv) {
     }
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
-      exportSite(config, (*mappings)[mappingIdx], chunk);
+      exportSite(config, (*mappings)[mappingIdx], chunk, report);
       releaseChunk(chunk, pool);
       ++mappingIdx;
       if (mappingIdx < mappings->size()) chunk = reserveChunk(splitSize);
@@ -116,7 +143,7 @@ void runExport(Config config, const std::string& createCsv) {
   if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
 
   if (!chunk.empty() && mappingIdx < mappings->size()) {
-    exportSite(config, (*mappings)[mappingIdx], chunk);
+    exportSite(config, (*mappings)[mappingIdx], chunk, report);
     releaseChunk(chunk, pool);
     ++mappingIdx;
   }
@@ -125,4 +152,5 @@ void runExport(Config config, const std::string& createCsv) {
   }
   writeStdout("\nTotal articles streamed: " + std::to_string(totalArticles) + "\n");
   writeStdout(std::string(40, '=') + "\n" + "All exports completed!\n");
+  return report;
 }

@@ -88,10 +88,10 @@ bool askExportSettings(Config& config, const std::vector<std::string>& templates
   return true;
 }
 
-void runInteractive(Config& config, const std::vector<std::string>& templates,
-                    const std::string& defaultTemplate, const std::string& createCsv) {
+RunReport runInteractive(Config& config, const std::vector<std::string>& templates,
+                         const std::string& defaultTemplate, const std::string& createCsv) {
   LineReader answers(STDIN_FILENO);
-  if (!askExportSettings(config, templates, defaultTemplate, answers)) return;
+  if (!askExportSettings(config, templates, defaultTemplate, answers)) return RunReport{};
   writeStdout("\nStarting export...\n\n");
-  runExport(config, createCsv);
+  return runExport(config, createCsv);
 }

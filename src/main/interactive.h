@@ -7,6 +7,7 @@
 
 #include "main/config.h"
 #include "main/line_reader.h"
+#include "main/run_report.h"
 
 // Asks the questions on standard output, reads the answers from `answers`
 // and stores the settings in config. Unusable answers fall back to the
@@ -14,7 +15,7 @@
 bool askExportSettings(Config& config, const std::vector<std::string>& templates,
                        const std::string& defaultTemplate, LineReader& answers);
 
-// The whole mode over standard input; returns after the export run or the
-// cancellation.
-void runInteractive(Config& config, const std::vector<std::string>& templates,
-                    const std::string& defaultTemplate, const std::string& createCsv);
+// The whole mode over standard input; returns after the export run, with
+// what it failed to produce, or after the cancellation, with nothing.
+RunReport runInteractive(Config& config, const std::vector<std::string>& templates,
+                         const std::string& defaultTemplate, const std::string& createCsv);

@@ -62,6 +62,10 @@ std::expected<uint64_t, NumberFault> parseMagnitude(std::string_view s) {
   const uint64_t cutoff = max / base + 1;
   uint64_t value = 0;
   bool underscores = false;
+  // Text that is no number at all is a syntax fault even when its digits
+  // already overflow, so an overflow is only reported once every character
+  // has been looked at.
+  bool overflow = false;
   for (char c : s) {
     unsigned digit = 0;
     if (c == '_') {
@@ -75,15 +79,21 @@ std::expected<uint64_t, NumberFault> parseMagnitude(std::string_view s) {
       return std::unexpected(NumberFault::Syntax);
     }
     if (digit >= base) return std::unexpected(NumberFault::Syntax);
-    // An overflow is reported as soon as it happens, before later digits
-    // are looked at.
-    if (value >= cutoff) return std::unexpected(NumberFault::Range);
+    if (overflow) continue;
+    if (value >= cutoff) {
+      overflow = true;
+      continue;
+    }
     value *= base;
     const uint64_t next = value + digit;
-    if (next < value) return std::unexpected(NumberFault::Range);
+    if (next < value) {
+      overflow = true;
+      continue;
+    }
     value = next;
   }
   if (underscores && !underscoresWellPlaced(whole)) return std::unexpected(NumberFault::Syntax);
+  if (overflow) return std::unexpected(NumberFault::Range);
   return value;
 }
 

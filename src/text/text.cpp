@@ -121,15 +121,34 @@ std::string Ucwords(std::string_view s) {
   return out;
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The \u00XX escape of one byte below 0x80.
+void appendUnicodeEscape(std::string& out, unsigned char byte) {
+  out.append("\\u00");
+  out.push_back(kHexDigits[byte >> 4]);
+  out.push_back(kHexDigits[byte & 0x0F]);
+}
+
+}  // namespace
+
 std::string escapeJSON(std::string_view s) {
   // Replacing backslashes first and the others after is the same as one pass
-  // that never looks at what it inserted.
+  // that never looks at what it inserted. Beyond the five named escapes, the
+  // text must be safe inside a script element and valid JSON: '<', '>' and
+  // '&' could close the element or open markup, the other control
+  // characters are not allowed raw in a JSON string, and U+2028 and U+2029
+  // end a line in script. Each becomes a \u escape that decodes to itself.
   std::string out;
   out.reserve(s.size() + s.size() / 8);
   size_t runStart = 0;
   for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     std::string_view replacement;
-    switch (s[i]) {
+    size_t consumed = 1;
+    switch (c) {
       case '\\':
         replacement = "\\\\";
         break;
@@ -145,11 +164,29 @@ std::string escapeJSON(std::string_view s) {
       case '\t':
         replacement = "\\t";
         break;
-      default:
+      case '<':
+      case '>':
+      case '&':
+        break;
+      case 0xE2:  // U+2028 and U+2029 are E2 80 A8 and E2 80 A9
+        if (i + 2 < s.size() && byteAt(s, i + 1) == 0x80 &&
+            (byteAt(s, i + 2) == 0xA8 || byteAt(s, i + 2) == 0xA9)) {
+          replacement = byteAt(s, i + 2) == 0xA8 ? "\\u2028" : "\\u2029";
+          consumed = 3;
+          break;
+        }
         continue;
+      default:
+        if (c >= 0x20) continue;
+        break;
     }
     out.append(s.data() + runStart, i - runStart);
-    out.append(replacement);
+    if (replacement.empty()) {
+      appendUnicodeEscape(out, c);
+    } else {
+      out.append(replacement);
+    }
+    i += consumed - 1;
     runStart = i + 1;
   }
   out.append(s.data() + runStart, s.size() - runStart);

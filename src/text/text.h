@@ -8,8 +8,11 @@
 // each word (simple mapping) and joins the words with single spaces.
 std::string Ucwords(std::string_view s);
 
-// Escapes backslash, double quote, line feed, carriage return and tab for a
-// JSON string, backslash first.
+// Makes text safe between the double quotes of a JSON string inside a script
+// element: backslash, double quote, line feed, carriage return and tab get
+// their short escapes; '<', '>', '&', the other control characters below
+// U+0020, U+2028 and U+2029 become \u escapes. The JSON string decodes to
+// the original text.
 std::string escapeJSON(std::string_view s);
 
 // The byte length of the Unicode White_Space character at the start of s,

@@ -29,6 +29,8 @@ TEST(CliFlagsTest, ErrorsPrintMessageAndUsageAndExitTwo) {
       {{"-workers", "many"}, "invalid value \"many\" for flag -workers: parse error"},
       {{"-split-size=99999999999999999999"},
        "invalid value \"99999999999999999999\" for flag -split-size: value out of range"},
+      {{"-split-size", "99999999999999999999x"},
+       "invalid value \"99999999999999999999x\" for flag -split-size: parse error"},
       {{"-interactive=maybe"}, "invalid boolean value \"maybe\" for -interactive: parse error"},
       {{"-template"}, "flag needs an argument: -template"},
       {{"---workers=1"}, "bad flag syntax: ---workers=1"},

@@ -2,7 +2,10 @@
 // them: the run ends with the stream's fatal line after the sites already
 // built, or reads on from the file it opened; it never hangs or crashes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +56,101 @@ TEST(FaultDatabaseTest, DatabaseLockedByAnotherWriterIsFatalAfterTheSitesBefore)
   EXPECT_EQ(unlocked.out, fault::runHeader(layout) + fault::siteLine(1, 5) +
                               fault::completedLine(1) + fault::siteLine(2, 3) +
                               fault::completedLine(2) + fault::closing(8));
+}
+
+// A writer that dies in the middle of a transaction, after part of it has
+// reached the database file, leaves a hot journal beside it.
+void crashWriterMidTransaction(const std::string& dbPath) {
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) _exit(10);
+    // A small cache spills the changed pages into the file before commit.
+    const char* work =
+        "PRAGMA cache_size = 10;"
+        "BEGIN;"
+        "UPDATE posts SET ai_title = 'uncommitted', snippet = "
+        "  '{\"description\": [\"uncommitted\"]}';"
+        "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+        "INSERT INTO posts SELECT i, 'k', 'uncommitted-' || i, '[{\"image_url\": \"u\"}]', "
+        "  'uncommitted', '{\"description\": [\"' || hex(randomblob(500)) || '\"]}', "
+        "  '2024-03-05' FROM n;";
+    if (sqlite3_exec(db, work, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(11);
+    raise(SIGKILL);
+    _exit(12);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "writer exited with " << WEXITSTATUS(status);
+}
+
+TEST(FaultDatabaseTest, HotJournalOfACrashedWriterIsRolledBackAndTheCommittedRowsStream) {
+  Project project;
+  Layout layout{.splitSize = 5, .mappings = 2};
+  fault::prepare(project, layout);
+  project.addArticles("a.db", 1, 3);
+  project.addArticles("b.db", 4, 4);
+  const std::string dbPath = project.path("data/a.db").string();
+  crashWriterMidTransaction(dbPath);
+
+  // The fixture holds what a crash leaves: a journal, and a file that a
+  // reader without write access cannot use until the journal is rolled back.
+  ASSERT_GT(fs::file_size(dbPath + "-journal"), 0u);
+  {
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dbPath.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(reader, "SELECT count(*) FROM posts", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc & 0xFF, SQLITE_READONLY) << sqlite3_errmsg(reader);
+    sqlite3_close(reader);
+  }
+
+  auto result = fault::run(project);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, fault::runHeader(layout) + fault::siteLine(1, 5) + fault::completedLine(1) +
+                            fault::siteLine(2, 2) + fault::completedLine(2) + fault::closing(7));
+  for (int id = 1; id <= 7; ++id) {
+    const std::string site = id <= 5 ? "site-1" : "site-2";
+    EXPECT_EQ(project.read("export/" + site + "/article-" + std::to_string(id) + ".html"),
+              fault::pageOf(id))
+        << id;
+  }
+  EXPECT_FALSE(project.exists("export/site-1/uncommitted-1000.html"));
+
+  // The journal was rolled back: the file holds the committed rows alone.
+  EXPECT_FALSE(fs::exists(dbPath + "-journal"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), sum(ai_title = 'uncommitted') FROM posts", -1,
+                               &count, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 3);
+  EXPECT_EQ(sqlite3_column_int(count, 1), 0);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
+TEST(FaultDatabaseTest, StreamNeitherCreatesNorChangesDatabases) {
+  // A database name that vanishes between listing and opening is not made
+  // anew, and a database that is read comes out byte for byte the same.
+  Project project;
+  Layout layout{.splitSize = 5, .mappings = 1};
+  fault::prepare(project, layout);
+  project.addArticles("a.db", 1, 2);
+  const std::string before = project.read("data/a.db");
+  fs::create_symlink("gone.db", project.path("data/b.db"));
+
+  auto result = fault::run(project);
+  EXPECT_EQ(result.status, 1);
+  cli_expect::fatalLineStartingWith(result.err,
+                                    "Error streaming articles: error querying database: ");
+  EXPECT_FALSE(fs::exists(project.path("data/gone.db")));
+  EXPECT_EQ(project.read("data/a.db"), before);
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(project.path("data")), {}).size(), 2u);
 }
 
 TEST(FaultDatabaseTest, DatabaseChangedWhileStreaming) {

@@ -82,6 +82,16 @@ inline std::string closing(int total) {
          "\nAll exports completed!\n";
 }
 
+// What a run that completed with failures prints on standard error.
+inline std::string incomplete(int pages, int otherFiles, int sites) {
+  const auto counted = [](int n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return "Export incomplete: " + counted(pages, "page", "pages") + " and " +
+         counted(otherFiles, "other file", "other files") + " failed in " +
+         counted(sites, "site", "sites") + "; the warnings above say which.\n";
+}
+
 // The lines of a text, each without its line feed.
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

@@ -63,6 +63,16 @@ TEST(DecodeConfigTest, KeyMatchingDuplicatesNullsAndUnknownKeys) {
        "t", false},
       {R"({"export": {"unknown": [true], "generate_sitemap": true}})", 0, 0, "", true},
       {R"({"template": "caf\u00e9 \"q\""})", 0, 0, "caf\xC3\xA9 \"q\"", false},
+      // A surrogate escape without its partner is legal JSON text; it decodes
+      // to the replacement character, a proper pair to its character.
+      {R"({"template": "a\ud83db"})", 0, 0,
+       "a\xEF\xBF\xBD"
+       "b",
+       false},
+      {R"({"template": "\ude00\ud83d"})", 0, 0, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+      {R"({"template": "\ud83d\ud83d\ude00\\ud83d"})", 0, 0, "\xEF\xBF\xBD\xF0\x9F\x98\x80\\ud83d",
+       false},
+      {R"({"\ud83d": 1, "split_size": 4})", 4, 0, "", false},
   };
   for (const Decoded& c : cases) {
     SCOPED_TRACE(c.json);
@@ -107,6 +117,8 @@ TEST(DecodeConfigTest, RefusesWrongTypesNumbersAndMalformedText) {
       {"{\"split_size\": 1,}", "invalid JSON at offset 17: Missing a name for object member."},
       {"{\"a\": NaN}", "invalid JSON at offset 6: Invalid value."},
       {"{/* note */}", "invalid JSON at offset 1: Missing a name for object member."},
+      {R"({"template": "\ud83d\u00zz"})",
+       "invalid JSON at offset 21: Incorrect hex digit after \\u escape in string."},
   };
   for (const auto& [json, message] : cases) {
     SCOPED_TRACE(json);

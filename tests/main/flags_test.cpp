@@ -139,6 +139,13 @@ TEST(CommandLineTest, ErrorsPrintOneLineAndTheUsage) {
        "invalid value \"-9223372036854775809\" for flag -workers: value out of range"},
       {{"-workers=0x1_0000_0000_0000_0000"},
        "invalid value \"0x1_0000_0000_0000_0000\" for flag -workers: value out of range"},
+      // Digits that overflow before the text shows it is no number at all.
+      {{"-workers=99999999999999999999x"},
+       "invalid value \"99999999999999999999x\" for flag -workers: parse error"},
+      {{"-workers=0x1_0000_0000_0000_0000_"},
+       "invalid value \"0x1_0000_0000_0000_0000_\" for flag -workers: parse error"},
+      {{"-workers=-99999999999999999999.5"},
+       "invalid value \"-99999999999999999999.5\" for flag -workers: parse error"},
       {{"-split-size", "say \"hi\"\\\n\t\x01\xff\u00a0"},
        "invalid value \"say \\\"hi\\\"\\\\\\n\\t\\x01\\xff\\u00a0\" for flag -split-size: parse "
        "error"},

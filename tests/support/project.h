@@ -2,10 +2,10 @@
 // built program in it, capturing what it prints.
 #pragma once
 
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +146,43 @@ inline void execSql(const std::filesystem::path& dbPath, const std::string& sql)
   if (rc != SQLITE_OK) throw std::runtime_error("sqlite exec: " + error);
 }
 
+// One row of posts, every column but id given as text. The values are
+// bound, not spelt into SQL, so any bytes pass as they are.
+struct Post {
+  int64_t id = 0;
+  std::string keyword;
+  std::string slug;
+  std::string images;
+  std::string aiTitle;
+  std::string snippet;
+  std::string createdAt;
+};
+
+// Inserts the posts into the table posts of an existing database file.
+inline void insertPosts(const std::filesystem::path& dbPath, const std::vector<Post>& posts) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO posts VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+  bool ok = insert != nullptr;
+  for (const Post& post : posts) {
+    if (!ok) break;
+    sqlite3_reset(insert);
+    sqlite3_bind_int64(insert, 1, post.id);
+    int column = 2;
+    for (const std::string* text :
+         {&post.keyword, &post.slug, &post.images, &post.aiTitle, &post.snippet, &post.createdAt}) {
+      sqlite3_bind_text(insert, column++, text->data(), static_cast<int>(text->size()),
+                        SQLITE_TRANSIENT);
+    }
+    ok = sqlite3_step(insert) == SQLITE_DONE;
+  }
+  std::string error = sqlite3_errmsg(db);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  if (!ok) throw std::runtime_error("sqlite insert: " + error);
+}
+
 inline const char* kPostsSchema =
     "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug TEXT, images TEXT, "
     "ai_title TEXT, snippet TEXT, created_at DATETIME);";
@@ -154,7 +191,10 @@ inline const char* kPostsSchema =
 // data/, and the program to run in it.
 class Project {
  public:
-  Project() { writeConfig(R"({"data_folder":"data","export_folder":"export","inject_folder":"inject","memory":{"batch_size":100}})"); }
+  Project() {
+    writeConfig(
+        R"({"data_folder":"data","export_folder":"export","inject_folder":"inject","memory":{"batch_size":100}})");
+  }
 
   const std::filesystem::path& root() const { return dir_.path(); }
   std::filesystem::path path(const std::string& relative) const { return dir_.path() / relative; }
@@ -163,9 +203,7 @@ class Project {
     writeFile(path(relative), content);
   }
   std::string read(const std::string& relative) const { return readFile(path(relative)); }
-  bool exists(const std::string& relative) const {
-    return std::filesystem::exists(path(relative));
-  }
+  bool exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
 
   void writeConfig(const std::string& json) const { write("config.json", json); }
 
@@ -177,13 +215,19 @@ class Project {
     for (int id = firstId; id < firstId + count; ++id) {
       std::string n = std::to_string(id);
       sql += "INSERT INTO posts VALUES (" + n + ", 'keyword " + n + "', '" + prefix + n +
-             "', '[{\"image_url\":\"https://img.example/" + n +
-             ".jpg\",\"title\":\"Image " + n + "\"}]', 'Title " + n +
+             "', '[{\"image_url\":\"https://img.example/" + n + ".jpg\",\"title\":\"Image " + n +
+             "\"}]', 'Title " + n +
              "', '{\"related_kw\":[\"k0\",\"k1\",\"k2\"],\"description\":[\"Paragraph one of " + n +
              ".\",\"Paragraph two.\"]}', '2024-03-05 14:07:09');";
     }
     sql += "COMMIT;";
     execSql(path("data/" + file), sql);
+  }
+
+  // Adds the posts to data/<file>, creating it with the posts table when missing.
+  void addPosts(const std::string& file, const std::vector<Post>& posts) const {
+    if (!std::filesystem::exists(path("data/" + file))) execSql(path("data/" + file), kPostsSchema);
+    insertPosts(path("data/" + file), posts);
   }
 
   RunResult run(const std::vector<std::string>& args = {}, const std::string& input = "") const {

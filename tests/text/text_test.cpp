@@ -92,7 +92,7 @@ TEST(Ucwords, PassesInvalidUtf8ThroughUnchanged) {
   for (const Case& c : cases) EXPECT_EQ(Ucwords(c.input), c.expected) << c.input;
 }
 
-TEST(EscapeJSON, ReplacesTheFiveCharactersOnly) {
+TEST(EscapeJSON, ShortEscapesForTheFiveAndUnicodeEscapesForScriptHazards) {
   const std::vector<Case> cases = {
       {"plain text", "plain text"},
       {"a\\nb", "a\\\\nb"},  // a backslash and n, as two characters
@@ -100,10 +100,12 @@ TEST(EscapeJSON, ReplacesTheFiveCharactersOnly) {
       {"say \"hi\"", "say \\\"hi\\\""},
       {"\\\"", "\\\\\\\""},  // inserted backslashes are not doubled again
       {"a\rb\tc", "a\\rb\\tc"},
-      {"\f\b\x01", "\f\b\x01"},  // other control characters pass
-      {"</script> & /", "</script> & /"},
-      {"\xC3\xA9t\xC3\xA9 \xE2\x80\xA8", "\xC3\xA9t\xC3\xA9 \xE2\x80\xA8"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"\f\b\x01\x1f", "\\u000c\\u0008\\u0001\\u001f"},  // other control characters
+      {"</script> & /", "\\u003c/script\\u003e \\u0026 /"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x80\xA8\xE2\x80\xA9", "\xC3\xA9t\xC3\xA9 \\u2028\\u2029"},
+      {"\xE2\x80\xA7\xE2\x80\xAA\xE2\x80", "\xE2\x80\xA7\xE2\x80\xAA\xE2\x80"},  // neighbours
+      {"\x7f", "\x7f"},
+      {std::string("a\0b", 3), "a\\u0000b"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(escapeJSON(c.input), c.expected) << c.input;
