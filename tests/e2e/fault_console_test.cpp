@@ -42,8 +42,9 @@ TEST(FaultConsoleTest, ClosedStandardOutputExportsEverySiteAndKeepsFilesClean) {
     project.addArticles("a.db", 1, c.articles);
 
     auto result = fault::run(project, {.closeStdout = true});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    // The failed page still tells in the exit status and on standard error.
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(result.err, fault::incomplete(1, 0, 1));
     for (int id = 1; id <= c.articles; ++id) {
       if (id == 2) continue;
       const int site = id <= c.articles - 3 ? 1 : 2;

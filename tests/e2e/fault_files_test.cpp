@@ -41,8 +41,8 @@ TEST(FaultFilesTest, ExportFolderThatCannotBeCreatedWarnsForEveryFile) {
   project.addArticles("a.db", 1, 3);
 
   auto result = fault::run(project);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, fault::incomplete(3, 3, 1));
   std::vector<std::string> warnings =
       fault::linesBetween(result.out, fault::runHeader(layout) + fault::siteLine(1, 3),
                           fault::completedLine(1) + fault::closing(3));
@@ -50,6 +50,7 @@ TEST(FaultFilesTest, ExportFolderThatCannotBeCreatedWarnsForEveryFile) {
   const std::string site = project.path("blocker/export/site-1").string();
   const std::vector<Warning> expected = {
       {"Warning: could not create export path: ", "Not a directory"},
+      {"Warning: could not create file " + site + "/robots.txt: ", "Not a directory"},
       {"Warning: could not create sitemap: ", "Not a directory"},
       {"Warning: could not create file " + site + "/article-1.html: ", "Not a directory"},
       {"Warning: could not create file " + site + "/article-2.html: ", "Not a directory"},
@@ -76,8 +77,8 @@ TEST(FaultFilesTest, PagePathThatIsAFolderSkipsOnlyThatPage) {
     fs::create_directories(project.path("export/site-1/article-2.html"));
 
     auto result = fault::run(project);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, fault::incomplete(1, 0, 1));
     const std::string page = project.path("export/site-1/article-2.html").string();
     int warnings = 0;
     for (const std::string& line : fault::lines(result.out)) {
@@ -121,8 +122,8 @@ TEST(FaultFilesTest, WriteFailureAfterCreateIsReportedNotPassedOffAsWritten) {
     }
 
     auto result = fault::run(project);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, fault::incomplete(1, 2, 1));
     std::map<std::string, int> warned;
     for (const std::string& line : fault::lines(result.out)) {
       if (!line.starts_with("Warning: ")) continue;
@@ -175,10 +176,11 @@ TEST(FaultFilesTest, ReadOnlySiteFolderKeepsItsFilesAndTheNextSiteIsWritten) {
   project.write("templates/article.gohtml", "<p>again {{.Title}}</p>");
 
   auto second = fault::run(project, {.unprivileged = true});
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.status, 3);
+  EXPECT_EQ(second.err, fault::incomplete(2, 3, 1));
   const std::string site = project.path("export/site-1").string();
   const std::vector<Warning> expected = {
+      {"Warning: could not create file " + site + "/robots.txt: ", "Permission denied"},
       {"Warning: could not create sitemap: ", "Permission denied"},
       {"Warning: could not create file " + site + "/article-1.html: ", "Permission denied"},
       {"Warning: could not create file " + site + "/article-2.html: ", "Permission denied"},
@@ -223,8 +225,8 @@ TEST(FaultFilesTest, UnreadableTemplateFileLeavesTheSiteWithoutPages) {
     c.spoil(project);
 
     auto result = fault::run(project);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, fault::incomplete(2, 1, 1));
     std::vector<std::string> warnings =
         fault::linesBetween(result.out, fault::runHeader(layout) + fault::siteLine(1, 2),
                             fault::completedLine(1) + fault::closing(2));

@@ -41,8 +41,8 @@ TEST(FaultTemplateTest, EndlessRecursionFailsEachPageAndTheRunGoesOn) {
     project.addArticles("a.db", 1, c.articles);
 
     auto result = fault::run(project);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, fault::incomplete(c.articles, 0, 1));
     int failures = 0;
     for (const std::string& line : fault::lines(result.out)) {
       if (!line.starts_with(c.failure)) continue;
@@ -66,8 +66,8 @@ TEST(FaultTemplateTest, NestingBeyondTheLimitIsALoadError) {
   project.addArticles("a.db", 1, 2);
 
   auto result = fault::run(project);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, fault::incomplete(2, 1, 1));
   std::vector<std::string> warnings =
       fault::linesBetween(result.out, fault::runHeader(layout) + fault::siteLine(1, 2),
                           fault::completedLine(1) + fault::closing(2));

@@ -187,6 +187,23 @@ TEST(InteractiveTest, DirectModeFlagsHaveNoEffectButTheCsvFlagDoes) {
   cli_expect::fatalLine(result.err, missingCsv(project, "lists/sites.csv"));
 }
 
+TEST(InteractiveTest, ARunThatFailsToProduceSomethingExitsThree) {
+  Project project;
+  project.writeConfig(
+      R"({"data_folder": "data", "export_folder": "export", "memory": {"batch_size": 10}})");
+  withTemplates(project, {"index"});
+  project.write("templates/modern.gohtml", "{{.NoSuchField}}");  // every page fails
+  project.write("CREATE.csv", "bucket,foldering,name\nb1,f1,Ann\nb2,../f2,Bob\n");
+  project.addArticles("a.db", 1, 2);
+
+  auto result = project.run({"-interactive"}, "1\n\n\n\n");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err,
+            "Export incomplete: 1 page and 0 other files failed in 2 sites (1 site was "
+            "refused); the warnings above say which.\n");
+  EXPECT_TRUE(result.out.ends_with("All exports completed!\n")) << result.out;
+}
+
 TEST(InteractiveTest, OnlyALoneNCancels) {
   const Settings defaults{5000, {"modern"}, "modern", 1, 5000, "modern", 1};
   for (const char* answer : {"n", "N", " n ", "\tN\r"}) {

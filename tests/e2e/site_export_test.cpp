@@ -77,7 +77,10 @@ TEST(SiteExportProgram, FileSystemFaultsEndInWarningsAndTheRunCompletes) {
   std::filesystem::create_symlink("/dev/full", project.path("export/site1/article-1.html"));
   project.write("export/site2", "a file where the site folder should be");
   const auto result = project.run();
-  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.status, 3) << result.err;
+  EXPECT_EQ(result.err,
+            "Export incomplete: 4 pages and 3 other files failed in 2 sites; the warnings above "
+            "say which.\n");
 
   const std::string site1 = project.path("export/site1").string();
   const std::string site2 = project.path("export/site2").string();
@@ -88,6 +91,8 @@ TEST(SiteExportProgram, FileSystemFaultsEndInWarningsAndTheRunCompletes) {
                ": No space left on device\n",
            "Warning: could not create file " + page2 + ": open " + page2 + ": Is a directory\n",
            "Warning: could not create export path: mkdir " + site2 + ": Not a directory\n",
+           "Warning: could not create file " + site2 + "/robots.txt: open " + site2 +
+               "/robots.txt: Not a directory\n",
            "Warning: could not create sitemap: open " + site2 + "/sitemap.xml: Not a directory\n",
            "Warning: could not create file " + site2 + "/index.html: open " + site2 +
                "/index.html: Not a directory\n",

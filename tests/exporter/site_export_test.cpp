@@ -138,24 +138,27 @@ TEST_F(SiteExport, ConstructionWarningsComeInOrderAndTheRunStillCompletes) {
   const auto lines = linesOf(project.exportSite(articles));
   const std::string exportDir = (project.root() / "export").string();
   const std::string site = project.site().string();
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0],
             "Warning: could not create export path: mkdir " + exportDir + ": Not a directory");
   EXPECT_TRUE(lines[1].starts_with("Warning: template engine error: error parsing templates: "))
       << lines[1];
-  EXPECT_EQ(lines[2],
-            "Warning: could not create sitemap: open " + site + "/sitemap.xml: Not a directory");
+  EXPECT_EQ(lines[2], "Warning: could not create file " + site + "/robots.txt: open " + site +
+                          "/robots.txt: Not a directory");
   EXPECT_EQ(lines[3],
+            "Warning: could not create sitemap: open " + site + "/sitemap.xml: Not a directory");
+  EXPECT_EQ(lines[4],
             "Warning: error rendering a1: error rendering template article.gohtml: "
             "no template set is loaded");
-  EXPECT_EQ(lines[4],
+  EXPECT_EQ(lines[5],
             "Warning: error rendering index: error rendering template index.gohtml: "
             "no template set is loaded");
-  EXPECT_EQ(lines[5] + "\n", kDone);
+  EXPECT_EQ(lines[6] + "\n", kDone);
 }
 
 TEST_F(SiteExport, UncreatableExportFolderWarnsForEveryFile) {
   project.write("export", "a file");
+  project.write("inject/ars.js", "ars");  // a script to copy, which cannot be
   project.config.Export.GenerateSitemap = true;
   const auto articles = makeArticles(2);
   const std::string site = project.site().string();
@@ -167,6 +170,7 @@ TEST_F(SiteExport, UncreatableExportFolderWarnsForEveryFile) {
             (std::vector<std::string>{
                 "Warning: could not create export path: mkdir " +
                     (project.root() / "export").string() + ": Not a directory",
+                notDir("ars.js"), notDir("robots.txt"),
                 "Warning: could not create sitemap: open " + site + "/sitemap.xml: Not a directory",
                 notDir("a1.html"), notDir("a2.html"), notDir("index.html"),
                 "Export completed for bucket: bucket (site)"}));

@@ -118,7 +118,7 @@ TEST(DecodeConfigTest, RefusesWrongTypesNumbersAndMalformedText) {
       {"{\"a\": NaN}", "invalid JSON at offset 6: Invalid value."},
       {"{/* note */}", "invalid JSON at offset 1: Missing a name for object member."},
       {R"({"template": "\ud83d\u00zz"})",
-       "invalid JSON at offset 21: Incorrect hex digit after \\u escape in string."},
+       "invalid JSON at offset 20: Incorrect hex digit after \\u escape in string."},
   };
   for (const auto& [json, message] : cases) {
     SCOPED_TRACE(json);
