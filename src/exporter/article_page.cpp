@@ -8,9 +8,9 @@
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
-#include "text/text.h"
 #include "template/content_layout.h"
 #include "text/format_date.h"
+#include "text/text.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include "base/console.h"
-#include "text/text.h"
 #include "main/export_run.h"
 #include "main/lower_case.h"
 #include "main/number_syntax.h"
+#include "text/text.h"
 
 namespace {
 

@@ -41,12 +41,13 @@ TEST(PageDescription, FallsBackToTheExploreSentence) {
 }
 
 TEST(ArticleSchema, IsExactWithEscapedValues) {
-  EXPECT_EQ(articleSchema("A \"quoted\"\ttitle", "https://i/x.jpg?a=1&b=\\", "2024-03-05 14:07:09",
-                          "Jane\nDoe"),
-            "{\"@context\":\"https://schema.org\",\"@type\":\"Article\","
-            "\"headline\":\"A \\\"quoted\\\"\\ttitle\",\"image\":\"https://i/x.jpg?a=1\\u0026b=\\\\\","
-            "\"datePublished\":\"2024-03-05 14:07:09\","
-            "\"author\":{\"@type\":\"Person\",\"name\":\"Jane\\nDoe\"}}");
+  EXPECT_EQ(
+      articleSchema("A \"quoted\"\ttitle", "https://i/x.jpg?a=1&b=\\", "2024-03-05 14:07:09",
+                    "Jane\nDoe"),
+      "{\"@context\":\"https://schema.org\",\"@type\":\"Article\","
+      "\"headline\":\"A \\\"quoted\\\"\\ttitle\",\"image\":\"https://i/x.jpg?a=1\\u0026b=\\\\\","
+      "\"datePublished\":\"2024-03-05 14:07:09\","
+      "\"author\":{\"@type\":\"Person\",\"name\":\"Jane\\nDoe\"}}");
   EXPECT_EQ(
       articleSchema("", "", "", ""),
       "{\"@context\":\"https://schema.org\",\"@type\":\"Article\",\"headline\":\"\","
