@@ -107,6 +107,38 @@ Result<std::string> readWholeFile(const std::string& path) {
   return content;
 }
 
+int openToOverwrite(const std::string& path, mode_t mode) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+}
+
+Status cutToLength(int fd, off_t length, std::string_view path) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::unexpected(fileError("stat", path, errno));
+  if (!S_ISREG(st.st_mode) || st.st_size <= length) return {};
+  if (::ftruncate(fd, length) != 0) return std::unexpected(fileError("truncate", path, errno));
+  return {};
+}
+
+off_t writtenLength(int fd) {
+  const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+  return offset < 0 ? 0 : offset;
+}
+
+namespace {
+
+// Writes `content` over the open file from its start and cuts it to the
+// bytes written, also when the write failed halfway.
+Status writeOver(int fd, std::string_view content, const std::string& path) {
+  FdSink sink(fd);
+  Status written = sink.write(content);
+  const off_t length = written ? static_cast<off_t>(content.size()) : writtenLength(fd);
+  Status cut = cutToLength(fd, length, path);
+  if (!written) return std::unexpected(Error{"write " + path + ": " + written.error().message});
+  return cut;
+}
+
+}  // namespace
+
 bool writeFileReporting(const std::string& path, std::string_view content, mode_t mode) {
   // A NUL byte would silently cut the name short at the system call.
   if (path.find('\0') != std::string::npos) {
@@ -114,7 +146,7 @@ bool writeFileReporting(const std::string& path, std::string_view content, mode_
     return false;
   }
   std::lock_guard<std::mutex> lock(pathLock(path));
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int fd = openToOverwrite(path, mode);
   if (fd < 0) {
     warn("create", path, fileError("open", path, errno));
     return false;
@@ -122,12 +154,11 @@ bool writeFileReporting(const std::string& path, std::string_view content, mode_
   // A fresh 64 KiB buffer flushed once issues exactly this: one write for
   // content up to 64 KiB, and larger content passed straight through. So
   // the content goes to the file directly, without the copy into a buffer.
-  FdSink sink(fd);
-  Status written = sink.write(content);
+  Status written = writeOver(fd, content, path);
   const int closeErr = ::close(fd) == 0 ? 0 : errno;
   // A full disk or an I/O error must not pass for a written file.
   if (!written) {
-    warn("write", path, Error{"write " + path + ": " + written.error().message});
+    warn("write", path, written.error());
     return false;
   }
   if (closeErr != 0) {

@@ -27,8 +27,24 @@ PathState pathState(const std::string& path);
 
 Result<std::string> readWholeFile(const std::string& path);
 
-// Writes `content` as the whole file at `path`, created or truncated with
-// `mode` (before the mask). Prints "Warning: could not create file %s: %v"
+// Opens `path` for writing from its start: created with `mode` (before the
+// mask) when missing, otherwise opened as it is, its old bytes kept until
+// cutToLength. Writing over a file and then cutting it is far cheaper than
+// truncating it first, which frees all its blocks only to allocate them
+// again. Returns the descriptor, or -1 with errno set.
+int openToOverwrite(const std::string& path, mode_t mode);
+
+// Ends a file opened by openToOverwrite at `length` bytes when it holds
+// more, so that nothing of a longer old content stays behind. Devices and
+// pipes have no length and are left alone.
+Status cutToLength(int fd, off_t length, std::string_view path);
+
+// The number of bytes written through `fd` from its start, for cutting a
+// file whose write failed halfway: it then ends where the new bytes end.
+off_t writtenLength(int fd);
+
+// Writes `content` as the whole file at `path`, created with `mode` (before
+// the mask) or written over and cut to length. Prints "Warning: could not create file %s: %v"
 // when the file cannot be created and "Warning: could not write file %s: %v"
 // when writing or closing it fails; returns true only when the file was
 // written whole. Safe to call from several threads at once, also for the

@@ -17,9 +17,8 @@ void appendSitemapEntry(std::string& out, std::string_view pageURL) {
 
 std::unique_ptr<SitemapFile> SitemapFile::create(const std::string& path) {
   // A NUL byte would silently cut the name short at the system call.
-  const int fd = path.find('\0') != std::string::npos
-                     ? (errno = EINVAL, -1)
-                     : ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd =
+      path.find('\0') != std::string::npos ? (errno = EINVAL, -1) : openToOverwrite(path, 0666);
   if (fd < 0) {
     writeStdout("Warning: could not create sitemap: " + fileError("open", path, errno).message +
                 "\n");
@@ -35,7 +34,10 @@ SitemapFile::SitemapFile(std::string path, int fd)
     : path_(std::move(path)), fd_(fd), sink_(fd), writer_(sink_) {}
 
 SitemapFile::~SitemapFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // Left unfinished: still no old bytes after the new ones.
+  (void)cutToLength(fd_, writtenLength(fd_), path_);
+  ::close(fd_);
 }
 
 void SitemapFile::add(std::string_view pageURL) {
@@ -50,11 +52,16 @@ void SitemapFile::finish() {
   if (fd_ < 0) return;
   (void)writer_.WriteString(kSitemapTail);
   Status flushed = writer_.Flush();
+  // The file was written over from its start; whatever an earlier, longer
+  // sitemap left beyond the new end goes, also after a failed write.
+  Status cut = cutToLength(fd_, writtenLength(fd_), path_);
   const int closeErr = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
   std::string problem;
   if (!flushed) {
     problem = "write " + path_ + ": " + flushed.error().message;
+  } else if (!cut) {
+    problem = cut.error().message;
   } else if (closeErr != 0) {
     problem = fileError("close", path_, closeErr).message;
   }

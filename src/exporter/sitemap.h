@@ -23,7 +23,8 @@ void appendSitemapEntry(std::string& out, std::string_view pageURL);
 // An open sitemap.xml with its 64 KiB buffer.
 class SitemapFile {
  public:
-  // Creates or truncates the file and buffers the head lines. Prints
+  // Opens the file to be written over (created when missing) and buffers
+  // the head lines; finish() cuts off whatever an older sitemap left. Prints
   // "Warning: could not create sitemap: %v" and returns null on failure.
   static std::unique_ptr<SitemapFile> create(const std::string& path);
 

@@ -1,9 +1,11 @@
 #include "exporter/file_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +30,7 @@ mode_t modeOf(const std::string& path) {
   return st.st_mode & 0777;
 }
 
-TEST(WriteFileBuffered, WritesTruncatesAndUsesModeBeforeMask) {
+TEST(WriteFileBuffered, ReplacesOlderContentAndUsesModeBeforeMask) {
   TempDir dir;
   const std::string path = (dir.path() / "page.html").string();
   const mode_t old = umask(0);
@@ -77,6 +79,27 @@ TEST(WriteFileBuffered, ReportsWritesThatFailAfterCreation) {
                                               path + ": No space left on device\n");
   // An empty page needs no write, so nothing can fail.
   EXPECT_EQ(writeCapturing(path, ""), "");
+}
+
+TEST(WriteFileBuffered, AWriteThatFailsHalfwayLeavesNoOldTail) {
+  TempDir dir;
+  const std::string path = (dir.path() / "page.html").string();
+  testing_support::writeFile(path, std::string(300000, 'o'));
+  // Files may grow to 100,000 bytes only: the new page's write stops there.
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string warning = writeCapturing(path, std::string(200000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(warning,
+            "Warning: could not write file " + path + ": write " + path + ": File too large\n");
+  // What was written of the new page, and nothing of the old one after it.
+  EXPECT_EQ(readFile(path), std::string(100000, 'n'));
 }
 
 TEST(WriteFileBuffered, ConcurrentWritesOfOnePathLeaveOneWholePage) {

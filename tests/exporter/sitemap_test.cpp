@@ -35,7 +35,7 @@ TEST(Sitemap, WholeFileIsExactWithEscapedLocations) {
 TEST(Sitemap, IncrementalFileMatchesWholeFileAndMayBeEmpty) {
   TempDir dir;
   const std::string path = (dir.path() / "sitemap.xml").string();
-  testing_support::writeFile(path, std::string(100000, 'o'));  // truncated first
+  testing_support::writeFile(path, std::string(100000, 'o'));  // an older, longer one
   auto file = SitemapFile::create(path);
   ASSERT_TRUE(file);
   file->finish();
