@@ -3,12 +3,15 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench fuzz sanitize clean
+.PHONY: all deps demo-deps build test demo bench fuzz sanitize clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+demo-deps:
+	@SNIPSITE_DEMO_DEPS=1 scripts/install-deps.sh
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -19,7 +22,10 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo needs only the program: no test program is built and the HTML
+# checker of the example's end-to-end test is not installed.
+demo: demo-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target snipsite
 	@scripts/demo.sh $(BUILD)/snipsite
 
 bench: build

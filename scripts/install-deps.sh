@@ -15,8 +15,11 @@ if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
 fi
 # The example project's end-to-end test runs the HTML checker (a Java
 # program installed with npm below); bring Java and npm only when absent.
-if ! command -v java >/dev/null 2>&1; then packages+=(default-jre-headless); fi
-if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
+# The demo (SNIPSITE_DEMO_DEPS=1) runs no test and needs neither.
+html_checker=1
+if [[ "${SNIPSITE_DEMO_DEPS:-0}" == 1 ]]; then html_checker=0; fi
+if ((html_checker)) && ! command -v java >/dev/null 2>&1; then packages+=(default-jre-headless); fi
+if ((html_checker)) && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 # Only scripts/screenshots.sh needs a browser.
 if [[ "${SNIPSITE_SCREENSHOT_DEPS:-0}" == 1 ]]; then
   packages+=(chromium fonts-liberation fonts-dejavu-core)
@@ -25,6 +28,7 @@ fi
 # The HTML checker, pinned by tools/vnu/package-lock.json. Its install script
 # (which would fetch a Java runtime) is not run: the machine's Java serves.
 install_node_tools() {
+  ((html_checker)) || return 0
   local root
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   if [[ ! -f "$root/tools/vnu/node_modules/vnu-jar/build/dist/vnu.jar" ]]; then
