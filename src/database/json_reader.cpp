@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -13,7 +15,7 @@
 namespace {
 
 // The first quote, backslash or control character in [p, end), or end.
-const char* findStringSpecial(const char* p, const char* end) {
+const char* findStringSpecialPortable(const char* p, const char* end) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time, never reading past end.
   const __m128i quote = _mm_set1_epi8('"');
@@ -32,6 +34,42 @@ const char* findStringSpecial(const char* p, const char* end) {
   while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
   return p;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same search 32 bytes at a time, on processors that can: paragraphs
+// are long runs without a special byte, and scanning them is most of the
+// time spent reading a string.
+__attribute__((target("avx2"))) const char* findStringSpecialAvx2(const char* p, const char* end) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i lastControl = _mm256_set1_epi8(0x1F);
+  while (end - p >= 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i control = _mm256_cmpeq_epi8(_mm256_max_epu8(block, lastControl), lastControl);
+    const __m256i special = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(block, quote), _mm256_cmpeq_epi8(block, backslash)),
+        control);
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(special));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 32;
+  }
+  return findStringSpecialPortable(p, end);
+}
+
+using FindSpecial = const char* (*)(const char*, const char*);
+const FindSpecial findStringSpecialBest = [] {
+  __builtin_cpu_init();  // this may run before the library's own set-up
+  return __builtin_cpu_supports("avx2") ? findStringSpecialAvx2 : findStringSpecialPortable;
+}();
+
+const char* findStringSpecial(const char* p, const char* end) {
+  return findStringSpecialBest(p, end);
+}
+#else
+const char* findStringSpecial(const char* p, const char* end) {
+  return findStringSpecialPortable(p, end);
+}
+#endif
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -173,3 +173,32 @@ TEST(DecodeReuseTest, AListFilledAgainEqualsAFreshOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecodeLongStringsTest, ASpecialByteIsFoundAtEveryPosition) {
+  // Strings are searched for their end many bytes at a time; an escape, a
+  // raw control character or the closing quote may sit at any offset of a
+  // block, or in the bytes after the last whole block.
+  for (size_t length = 0; length <= 100; ++length) {
+    const std::string plain(length, 'a');
+    SnippetData snippet;
+    ASSERT_TRUE(decodeSnippet(R"({"description":[")" + plain + R"("]})", snippet)) << length;
+    EXPECT_EQ(snippet.Description, Strings{plain}) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string escaped = plain;
+      escaped.replace(at, 1, "\\n");
+      ASSERT_TRUE(decodeSnippet(R"({"description":[")" + escaped + R"("]})", snippet));
+      std::string expected = plain;
+      expected[at] = '\n';
+      EXPECT_EQ(snippet.Description, Strings{expected}) << length << " " << at;
+
+      std::string raw = plain;
+      raw[at] = '\x1f';
+      EXPECT_FALSE(decodeSnippet(R"({"description":[")" + raw + R"("]})", snippet))
+          << length << " " << at;
+    }
+  }
+}
+
+}  // namespace
