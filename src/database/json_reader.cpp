@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/cpu_features.h"
 #include "base/exact_room.h"
 
 namespace {
@@ -57,10 +58,8 @@ __attribute__((target("avx2"))) const char* findStringSpecialAvx2(const char* p,
 }
 
 using FindSpecial = const char* (*)(const char*, const char*);
-const FindSpecial findStringSpecialBest = [] {
-  __builtin_cpu_init();  // this may run before the library's own set-up
-  return __builtin_cpu_supports("avx2") ? findStringSpecialAvx2 : findStringSpecialPortable;
-}();
+const FindSpecial findStringSpecialBest =
+    cpuHasAvx2() ? findStringSpecialAvx2 : findStringSpecialPortable;
 
 const char* findStringSpecial(const char* p, const char* end) {
   return findStringSpecialBest(p, end);

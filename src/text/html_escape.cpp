@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "base/cpu_features.h"
+
 namespace {
 
 // For every byte value, the index of its entity in kEntities, or 0 when the
@@ -39,32 +45,65 @@ bool blockHasSpecialByte(const unsigned char* bytes) {
   return (halves[0] | halves[1]) != 0;
 }
 
+// The first special byte in [p, end), or end.
+const unsigned char* findSpecialPortable(const unsigned char* p, const unsigned char* end) {
+  // Most text has long stretches without a special byte: skip them a block
+  // at a time, and look byte by byte only where a block has one.
+  while (end - p >= static_cast<ptrdiff_t>(sizeof(Block)) && !blockHasSpecialByte(p)) {
+    p += sizeof(Block);
+  }
+  while (p != end && kEntityIndex[*p] == 0) ++p;
+  return p;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 32 bytes at a time, with the exact place of the first hit.
+__attribute__((target("avx2"))) const unsigned char* findSpecialAvx2(const unsigned char* p,
+                                                                     const unsigned char* end) {
+  const __m256i amp = _mm256_set1_epi8('&');
+  const __m256i apos = _mm256_set1_epi8('\'');
+  const __m256i lt = _mm256_set1_epi8('<');
+  const __m256i gt = _mm256_set1_epi8('>');
+  const __m256i quot = _mm256_set1_epi8('"');
+  while (end - p >= 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(block, amp), _mm256_cmpeq_epi8(block, apos)),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, lt), _mm256_cmpeq_epi8(block, gt)),
+                        _mm256_cmpeq_epi8(block, quot)));
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 32;
+  }
+  return findSpecialPortable(p, end);
+}
+#endif
+
+const unsigned char* findSpecial(const unsigned char* p, const unsigned char* end) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const auto best = cpuHasAvx2() ? findSpecialAvx2 : findSpecialPortable;
+  return best(p, end);
+#else
+  return findSpecialPortable(p, end);
+#endif
+}
+
 }  // namespace
 
 void appendHtmlEscaped(std::string& out, std::string_view s) {
   // Copy the runs between special bytes whole; the entities are never
   // scanned again, so their own ampersands stay single.
-  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t size = s.size();
-  size_t runStart = 0;
-  size_t i = 0;
-  while (i < size) {
-    // Most text has long stretches without a special byte: skip them a
-    // block at a time, and look byte by byte only where a block has one.
-    if (size - i >= sizeof(Block) && !blockHasSpecialByte(begin + i)) {
-      i += sizeof(Block);
-      continue;
-    }
-    const size_t blockEnd = std::min(size, i + sizeof(Block));
-    for (; i < blockEnd; ++i) {
-      const unsigned char entity = kEntityIndex[begin[i]];
-      if (entity == 0) continue;
-      out.append(s.data() + runStart, i - runStart);
-      out.append(kEntities[entity]);
-      runStart = i + 1;
-    }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* const end = p + s.size();
+  const unsigned char* run = p;
+  for (;;) {
+    p = findSpecial(p, end);
+    if (p == end) break;
+    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    out.append(kEntities[kEntityIndex[*p]]);
+    run = ++p;
   }
-  out.append(s.data() + runStart, size - runStart);
+  out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
 }
 
 std::string htmlEscape(std::string_view s) {

@@ -32,7 +32,7 @@ TEST(HtmlEscape, FindsSpecialBytesAtEveryPositionOfLongText) {
   // sits, including the first and last byte of a block and of the text.
   const std::vector<Case> specials = {
       {"&", "&amp;"}, {"'", "&#39;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&#34;"}};
-  for (size_t length : {15u, 16u, 17u, 33u, 50u}) {
+  for (size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 50u, 64u, 65u, 100u}) {
     for (size_t position = 0; position < length; ++position) {
       for (const Case& special : specials) {
         std::string input(length, 'x');
