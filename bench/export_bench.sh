@@ -6,13 +6,18 @@
 #   - the floor written by two threads: what a second core gains for file
 #     writing alone on this machine;
 #   - the whole sequential export (-workers 1), with its peak memory;
-#   - the whole parallel export (-workers 2).
-# The four run in turn, EXPORT_BENCH_REPEAT rounds (default 2), each from
-# an empty export folder; the best time of each counts.
+#   - the whole parallel export (-workers 2);
+#   - both again over the files of the export before them (a re-export,
+#     what operators do most), against the same run into an empty folder.
+# They run in turn, EXPORT_BENCH_REPEAT rounds (default 2), each after
+# `sync` and a pause; the best time of each counts.
 #
 #   bench/export_bench.sh [build-folder]
 # EXPORT_BENCH_ARTICLES and EXPORT_BENCH_DIR change the size and the place;
-# EXPORT_BENCH_KEEP=1 keeps the generated project.
+# EXPORT_BENCH_KEEP=1 keeps the generated project. The large case, 1,000,000
+# articles (200 sites of 5,000), is EXPORT_BENCH_ARTICLES=1000000: it needs
+# about 18 GB of free disk (4 GB of database, 14 GB of pages) and a long
+# while.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,26 +34,30 @@ cmake --build "$build" -j 2 --target snipsite export_project_bench export_floor_
 "$build/export_project_bench" "$project" "$articles" 5000 >/dev/null
 cd "$project"
 
-declare -A best peak
-# Runs "$@" from an empty export folder and keeps the best time and the
-# highest peak memory under the name $1.
+declare -A best peak user
+# Runs "$@" and keeps the best time and the highest peak memory under the
+# name $1. A name starting with "re-" runs over the files the run before it
+# left; every other run starts from an empty export folder.
 measure() {
-  local name="$1" seconds kib
+  local name="$1" seconds kib cpu
   shift
-  rm -rf "$project/export"
+  [[ "$name" == re-* ]] || rm -rf "$project/export"
   sync
   # The file system keeps just-deleted inodes aside for a few seconds; a run
   # started at once would create its files around them.
   sleep "${EXPORT_BENCH_SETTLE:-6}"
-  if ! /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+  if ! /usr/bin/time -f "%e %M %U" -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
     echo "export bench: $name failed" >&2
     tail -5 "$work/err.txt" >&2
     exit 1
   fi
-  read -r seconds kib <"$work/time.txt"
-  echo "  $name: $seconds s, peak $((kib / 1024)) MiB" >&2
+  read -r seconds kib cpu <"$work/time.txt"
+  echo "  $name: $seconds s, user $cpu s, peak $((kib / 1024)) MiB" >&2
   if [[ -z "${best[$name]:-}" ]] || awk -v a="$seconds" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'; then
     best[$name]="$seconds"
+  fi
+  if [[ -z "${user[$name]:-}" ]] || awk -v a="$cpu" -v b="${user[$name]}" 'BEGIN { exit !(a < b) }'; then
+    user[$name]="$cpu"
   fi
   if ((kib > ${peak[$name]:-0})); then peak[$name]="$kib"; fi
 }
@@ -64,6 +73,8 @@ for ((round = 1; round <= repeat; round++)); do
     # What the export wrote, for the floor.
     (cd "$project/export" && find . -type f -printf '%s %P\n') >"$work/manifest.txt"
   fi
+  measure re-sequential "$build/snipsite" -workers 1
+  measure re-parallel "$build/snipsite" -workers 2
   measure floor "$build/export_floor_bench" "$work/manifest.txt" "$project/export"
   measure floor2 "$build/export_floor_bench" "$work/manifest.txt" "$project/export" 2
   measure parallel "$build/snipsite" -workers 2
@@ -75,15 +86,23 @@ pages=$(grep -c '\.html$' "$work/manifest.txt" || true)
 awk -v articles="$articles" -v files="$files" -v pages="$pages" -v bytes="$bytes" \
   -v floor="${best[floor]}" -v floor2="${best[floor2]}" -v seq="${best[sequential]}" \
   -v par="${best[parallel]}" -v seqpeak="${peak[sequential]}" -v parpeak="${peak[parallel]}" \
+  -v reseq="${best[re-sequential]}" -v repar="${best[re-parallel]}" \
+  -v sequser="${user[sequential]}" \
   -v repeat="$repeat" 'BEGIN {
   printf "export bench: %d articles, %d files (%d html, %.1f KiB per file on average), best of %d\n",
     articles, files, pages, bytes / files / 1024, repeat
   printf "  floor (same files, same sizes):  %7.2f s\n", floor
   printf "  floor with 2 threads:            %7.2f s  = %.2fx floor\n", floor2, floor2 / floor
-  printf "  sequential export (1 worker):    %7.2f s  = %.2fx floor       (target <= 1.50x)\n",
+  printf "  sequential export (1 worker):    %7.2f s  = %.2fx floor       (target <= 1.30x)\n",
     seq, seq / floor
-  printf "  parallel export (2 workers):     %7.2f s  = %.2fx sequential  (target <= 0.60x)\n",
+  printf "  parallel export (2 workers):     %7.2f s  = %.2fx sequential  (target <= 0.90x)\n",
     par, par / seq
-  printf "  peak memory: sequential %.1f MiB, parallel %.1f MiB       (target < 100 MiB)\n",
+  printf "  sequential re-export:            %7.2f s  = %.2fx sequential  (target <= 1.15x)\n",
+    reseq, reseq / seq
+  printf "  parallel re-export:              %7.2f s  = %.2fx parallel    (target <= 1.15x)\n",
+    repar, repar / par
+  printf "  user CPU of the sequential export: %.2f s = %.1f us per article  (target <= 12 us)\n",
+    sequser, sequser * 1e6 / articles
+  printf "  peak memory: sequential %.1f MiB, parallel %.1f MiB       (target < 64 MiB)\n",
     seqpeak / 1024, parpeak / 1024
 }'

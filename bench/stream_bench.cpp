@@ -3,9 +3,10 @@
 //
 //   stream_bench <data-folder> <batch-size> [repeat] [chunk|drop]
 //
-// The consumer either collects the articles into chunks of 5000 and
-// releases each full chunk, as the export run does without the export
-// ("chunk", the default), or destroys each article as it arrives ("drop").
+// The consumer either collects the articles into chunks of 5000 and hands
+// each full chunk back to the stream's pool, as the export run does without
+// the export ("chunk", the default), or hands each article back as it
+// arrives ("drop").
 // Prints a line for people and, last, one for scripts:
 // "rows=<rows> seconds=<s> producer_cpu=<s> bytes=<n>", best of `repeat`.
 #include <time.h>
@@ -42,11 +43,12 @@ Run streamOnce(const std::string& folder, int64_t batchSize, bool keepChunks) {
   const auto start = std::chrono::steady_clock::now();
   ArticleQueue queue(static_cast<size_t>(batchSize));
   ResultChannel results;
+  ArticlePool pool(kSplitSize);
   Run run;
   const double consumerStart = threadCpuSeconds();
   std::thread producer([&] {
     const double producerStart = threadCpuSeconds();
-    streamSnippetArticles(folder, batchSize, queue, results);
+    streamSnippetArticles(folder, batchSize, queue, results, &pool);
     run.producerCpu = threadCpuSeconds() - producerStart;
   });
   std::vector<SnippetArticle> chunk;
@@ -55,10 +57,13 @@ Run streamOnce(const std::string& folder, int64_t batchSize, bool keepChunks) {
     ++run.rows;
     run.bytes += article->Slug.size() + article->Snippet.Description.size() +
                  article->Images.size() + article->CreatedAt.size();
-    if (!keepChunks) continue;  // the article dies here
+    if (!keepChunks) {
+      pool.giveBack(std::move(*article));
+      continue;
+    }
     chunk.push_back(std::move(*article));
     if (chunk.size() == kSplitSize) {
-      std::vector<SnippetArticle>().swap(chunk);
+      pool.giveBack(chunk);
       chunk.reserve(kSplitSize);
     }
   }

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Stream benchmark. Generates, with the sqlite3 command-line tool, a data
-# folder holding one database of STREAM_BENCH_ROWS (default 1,000,000)
-# qualifying posts with small, realistic images and snippet JSON, then
-# measures side by side, each the best of STREAM_BENCH_REPEAT runs
-# (default 3), alternating:
+# Stream benchmark. Generates a data folder holding one database of
+# STREAM_BENCH_ROWS (default 1,000,000) qualifying posts, then measures side
+# by side, each the best of STREAM_BENCH_REPEAT runs (default 3),
+# alternating:
 #   - the command-line tool selecting the same seven columns of the same
 #     table to /dev/null;
 #   - the article stream delivering every row through the article queue
 #     (query, column reading, JSON decoding, hand-over to a consumer).
-# Target: the stream reaches at least 70% of the tool's rows per second.
+# Target: the stream reaches at least 90% of the tool's rows per second.
+#
+# STREAM_BENCH_SHAPE picks the rows: "export" (the default) are the export
+# benchmark's articles, 6 images, 6 related keywords and 8 paragraphs of
+# about 310 bytes, some 4.1 KB a row; "small" are 3 images, 5 keywords and
+# 3 paragraphs of about 200 bytes, made with the sqlite3 tool.
 #
 #   bench/stream_bench.sh [build-folder]
 # STREAM_BENCH_BATCH sets the batch size (default 1000), STREAM_BENCH_CONSUMER
@@ -24,21 +28,28 @@ rows="${STREAM_BENCH_ROWS:-1000000}"
 batch="${STREAM_BENCH_BATCH:-1000}"
 consumer="${STREAM_BENCH_CONSUMER:-chunk}"
 repeat="${STREAM_BENCH_REPEAT:-3}"
+shape="${STREAM_BENCH_SHAPE:-export}"
 work="${STREAM_BENCH_DIR:-$(mktemp -d /tmp/snipsite-stream-bench-XXXXXX)}"
 keep="${STREAM_BENCH_KEEP:-0}"
 cleanup() { [[ "$keep" == 1 ]] || rm -rf "$work"; }
 trap cleanup EXIT
 
 if [[ -z "${STREAM_BENCH_PROGRAM:-}" ]]; then
-  cmake --build "$build" -j 2 --target stream_bench >/dev/null
+  cmake --build "$build" -j 2 --target stream_bench export_project_bench >/dev/null
 fi
 program="${STREAM_BENCH_PROGRAM:-$build/stream_bench}"
 
-data="$work/data"
+data="$work/data-$shape"
 db="$data/posts.db"
 mkdir -p "$data"
 if [[ ! -f "$db" ]] || [[ "$(sqlite3 "$db" 'SELECT count(*) FROM posts')" != "$rows" ]]; then
   rm -f "$db"
+fi
+if [[ ! -f "$db" && "$shape" == export ]]; then
+  "$build/export_project_bench" "$work/project" "$rows" >/dev/null
+  mv "$work/project/data/articles.db" "$db"
+  rm -rf "$work/project"
+elif [[ ! -f "$db" ]]; then
   # Three images, five related keywords and three paragraphs of about 200
   # bytes per post; each row's text differs by its number.
   sqlite3 "$db" >/dev/null <<SQL
@@ -92,12 +103,12 @@ for ((i = 0; i < repeat; i++)); do
   fi
 done
 
-awk -v rows="$rows" -v size="$size_mib" -v batch="$batch" -v repeat="$repeat" -v consumer="$consumer" \
+awk -v rows="$rows" -v size="$size_mib" -v batch="$batch" -v repeat="$repeat" -v consumer="$consumer" -v shape="$shape" \
   -v cli="$cli_best" -v stream="$stream_best" -v producer="$stream_producer" 'BEGIN {
-  printf "stream bench: %d rows, %d MiB database, batch size %d, consumer %s, best of %d\n",
-    rows, size, batch, consumer, repeat
+  printf "stream bench: %d %s rows, %d MiB database, batch size %d, consumer %s, best of %d\n",
+    rows, shape, size, batch, consumer, repeat
   printf "  sqlite3 tool, seven columns to /dev/null: %6.2f s  %9.0f rows/s\n", cli, rows / cli
-  printf "  article stream through the queue:         %6.2f s  %9.0f rows/s  = %.0f%% of the tool (target >= 70%%)\n",
+  printf "  article stream through the queue:         %6.2f s  %9.0f rows/s  = %.0f%% of the tool (target >= 90%%)\n",
     stream, rows / stream, 100 * cli / stream
   printf "    (processor time of the producer thread: %.2f s)\n", producer
 }'
