@@ -27,6 +27,9 @@ struct Round {
   std::string failingSlug;  // renders with an error when not empty
 };
 
+// A run in which a page failed ends with status 3.
+int expectedStatus(const Round& round) { return round.failingSlug.empty() ? 0 : 3; }
+
 void prepare(const Project& project, const Round& round, int workers) {
   project.writeConfig(
       R"({"data_folder":"data","export_folder":"export","split_size":1000,"worker_count":)" +
@@ -83,16 +86,16 @@ TEST(ReExportProgram, EveryRewrittenFileHoldsExactlyTheNewBytes) {
     // What a first export of the second round writes, for comparison.
     Project fresh;
     prepare(fresh, c.second, c.workers);
-    ASSERT_EQ(fresh.run().status, 0);
+    ASSERT_EQ(fresh.run().status, expectedStatus(c.second));
     std::map<std::string, std::string> expected = filesOf(fresh.path("export/site"));
 
     Project project;
     prepare(project, c.first, c.workers);
-    ASSERT_EQ(project.run().status, 0);
+    ASSERT_EQ(project.run().status, expectedStatus(c.first));
     const std::map<std::string, std::string> before = filesOf(project.path("export/site"));
     prepare(project, c.second, c.workers);
     const auto result = project.run();
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.status, expectedStatus(c.second)) << result.err;
     std::map<std::string, std::string> after = filesOf(project.path("export/site"));
 
     // Pages the second round does not write keep the first round's bytes:
