@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3
+  sqlite3
   rapidjson-dev libutf8proc-dev libmimalloc-dev
   libxml2-utils time
 )
@@ -48,8 +48,14 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# SQLite itself is built from its amalgamation, fetched and checked here.
+fetch_sources() {
+  "$(dirname "${BASH_SOURCE[0]}")/fetch-sqlite.sh"
+}
+
 if ((${#missing[@]} == 0)); then
   install_node_tools
+  fetch_sources
   exit 0
 fi
 
@@ -60,3 +66,4 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 install_node_tools
+fetch_sources

@@ -338,6 +338,22 @@ TEST_F(StreamTest, DateTextIsNormalisedOnlyInColumnsDeclaredAsDates) {
   EXPECT_EQ(outcome.articles[1].CreatedAt, "2024-03-05 14:07:09");
 }
 
+// Databases written by a current engine may use its newer SQL, here a slug
+// generated with concat(), which libraries before 3.44 refuse as an unknown
+// function in the schema.
+TEST_F(StreamTest, ReadsATableWithAGeneratedColumnOfTheNewerDialect) {
+  execSql(data("posts.db"),
+          "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT NOT NULL, "
+          "slug TEXT GENERATED ALWAYS AS (concat(keyword, '-', id)) VIRTUAL, images TEXT, "
+          "ai_title TEXT, snippet TEXT, created_at TEXT) STRICT;"
+          "INSERT INTO posts (id, keyword, images, ai_title, snippet, created_at) VALUES "
+          R"((7, 'tea', '[{"image_url":"u","title":"t"}]', NULL, '{"description":["p"]}', 'd'),)"
+          R"((9, 'cake', '[{"image_url":"u","title":"t"}]', 'A', '{"description":["p"]}', 'd');)");
+  Outcome outcome = stream(1);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  EXPECT_EQ(outcome.slugs(), (Slugs{"tea-7", "cake-9"}));
+}
+
 TEST_F(StreamTest, AStepErrorAfterTheFirstRowEndsOnlyThatBatch) {
   writeDatabase(data("posts.db"), {post(1), post(2), post(3)},
                 std::string(kSchema).replace(13, 5, "raw") +
