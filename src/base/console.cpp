@@ -1,11 +1,11 @@
 #include "base/console.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <unistd.h>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -15,11 +15,8 @@ void writeAll(int fd, std::string_view text) {
   const char* data = text.data();
   size_t left = text.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // A closed or broken console is not worth dying for.
-    }
+    const std::ptrdiff_t n = platform::writeSome(fd, data, left);
+    if (n <= 0) return;  // A closed or broken console is not worth dying for.
     data += n;
     left -= static_cast<size_t>(n);
   }
@@ -27,14 +24,13 @@ void writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+void writeStdout(std::string_view text) { writeAll(1, text); }
 
-void writeStderr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+void writeStderr(std::string_view text) { writeAll(2, text); }
 
 void fatal(std::string_view message) {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::localTime(now);
   char stamp[96];
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -1,18 +1,16 @@
 #include "buffered/buffered.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
+
+#include "base/platform.h"
 
 Status FdSink::write(std::string_view bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd_, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
-    }
+    const std::ptrdiff_t n = platform::writeSome(fd_, data, left);
+    if (n < 0) return fail(platform::systemMessage(errno));
     if (n == 0) return fail("short write");
     data += n;
     left -= static_cast<size_t>(n);

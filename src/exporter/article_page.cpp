@@ -1,10 +1,10 @@
 #include "exporter/article_page.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 
 #include "base/console.h"
 #include "base/failure_count.h"
+#include "base/platform.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
@@ -88,7 +88,11 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
 
   // The style's own template wins unless its file is missing; asked anew for
   // every page, so a file added or removed during a run takes effect.
-  const bool styleFileMissing = pathState(styleTemplatePath_) == PathState::kMissing;
+  // Template names match exactly, also where the file system ignores case.
+  const PathState styleState = pathState(styleTemplatePath_);
+  const bool styleFileMissing =
+      styleState == PathState::kMissing ||
+      (styleState == PathState::kExists && !platform::hasExactName(styleTemplatePath_));
   const std::string_view templateName =
       styleFileMissing ? std::string_view("article.gohtml") : std::string_view(styleTemplateFile_);
 
@@ -123,6 +127,14 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
   if (slug.find_first_of("/\\") != std::string::npos) {
     writeStdout("Warning: could not create file " + outputPath + ": open " + outputPath +
                 ": slug holds a path separator\n");
+    countFailure(Failure::kPage);
+    return;
+  }
+  // Nor may the name mean anything but a plain file to the system (a
+  // device, an alternate stream, a name it would silently change).
+  if (std::string reason; !platform::isStorableFileName(slug + ".html", &reason)) {
+    writeStdout("Warning: could not create file " + outputPath + ": open " + outputPath + ": " +
+                reason + "\n");
     countFailure(Failure::kPage);
     return;
   }

@@ -1,7 +1,13 @@
 #include "exporter/exporter.h"
 
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 #include "base/console.h"
 #include "base/failure_count.h"
+#include "base/platform.h"
 #include "base/project_path.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
@@ -48,7 +54,28 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
   styleTemplatePath_ = projectPath({"templates", styleTemplateFile_});
 }
 
+namespace {
+
+// Where the file system ignores letter case, slugs that differ only in case
+// name one page file: the later page replaces the earlier, as with equal
+// slugs, and each such pair is told once.
+void warnCaseOnlySlugCollisions(std::span<const SnippetArticle> articles) {
+  std::unordered_map<std::string, std::string_view> firstSlugOfFile;
+  std::set<std::pair<std::string_view, std::string_view>> told;
+  for (const SnippetArticle& article : articles) {
+    const auto [first, inserted] =
+        firstSlugOfFile.try_emplace(platform::fileNameKey(article.Slug), article.Slug);
+    if (inserted || first->second == article.Slug) continue;
+    if (!told.emplace(first->second, article.Slug).second) continue;
+    writeStdout("Warning: slug " + article.Slug + " names the same file as slug " +
+                std::string(first->second) + " (letter case is ignored); the later page wins\n");
+  }
+}
+
+}  // namespace
+
 void SiteExporter::Run(std::span<const SnippetArticle> articles) {
+  warnCaseOnlySlugCollisions(articles);
   copyJsFiles();
   generateRobotsTxt();
   // Parallel only with at least 2 workers and 50 articles for each; the

@@ -2,7 +2,7 @@
 // writes, and the buffered page write with its warnings.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,16 +32,16 @@ Result<std::string> readWholeFile(const std::string& path);
 // cutToLength. Writing over a file and then cutting it is far cheaper than
 // truncating it first, which frees all its blocks only to allocate them
 // again. Returns the descriptor, or -1 with errno set.
-int openToOverwrite(const std::string& path, mode_t mode);
+int openToOverwrite(const std::string& path, int mode);
 
 // Ends a file opened by openToOverwrite at `length` bytes when it holds
 // more, so that nothing of a longer old content stays behind. Devices and
 // pipes have no length and are left alone.
-Status cutToLength(int fd, off_t length, std::string_view path);
+Status cutToLength(int fd, int64_t length, std::string_view path);
 
 // The number of bytes written through `fd` from its start, for cutting a
 // file whose write failed halfway: it then ends where the new bytes end.
-off_t writtenLength(int fd);
+int64_t writtenLength(int fd);
 
 // Writes `content` as the whole file at `path`, created with `mode` (before
 // the mask) or written over and cut to length. Prints "Warning: could not create file %s: %v"
@@ -49,7 +49,7 @@ off_t writtenLength(int fd);
 // when writing or closing it fails; returns true only when the file was
 // written whole. Safe to call from several threads at once, also for the
 // same path: the file then holds one caller's content whole.
-bool writeFileReporting(const std::string& path, std::string_view content, mode_t mode);
+bool writeFileReporting(const std::string& path, std::string_view content, int mode);
 
 // Pages and index.html: writeFileReporting with permission 0666.
 bool writeFileBuffered(const std::string& path, std::string_view content);

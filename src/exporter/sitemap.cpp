@@ -1,11 +1,10 @@
 #include "exporter/sitemap.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 
 #include "base/console.h"
 #include "base/failure_count.h"
+#include "base/platform.h"
 #include "exporter/file_output.h"
 #include "text/html_escape.h"
 
@@ -37,7 +36,7 @@ SitemapFile::~SitemapFile() {
   if (fd_ < 0) return;
   // Left unfinished: still no old bytes after the new ones.
   (void)cutToLength(fd_, writtenLength(fd_), path_);
-  ::close(fd_);
+  platform::closeFile(fd_);
 }
 
 void SitemapFile::add(std::string_view pageURL) {
@@ -55,7 +54,7 @@ void SitemapFile::finish() {
   // The file was written over from its start; whatever an earlier, longer
   // sitemap left beyond the new end goes, also after a failed write.
   Status cut = cutToLength(fd_, writtenLength(fd_), path_);
-  const int closeErr = ::close(fd_) == 0 ? 0 : errno;
+  const int closeErr = platform::closeFile(fd_) == 0 ? 0 : errno;
   fd_ = -1;
   std::string problem;
   if (!flushed) {

@@ -1,8 +1,7 @@
 #include "main/direct_mode.h"
 
-#include <sys/stat.h>
-
 #include "base/console.h"
+#include "base/platform.h"
 #include "base/project_path.h"
 #include "main/number_syntax.h"
 
@@ -19,8 +18,9 @@ std::string resolveTemplateName(const std::string& value,
 
 // Any entry of that name will do, even one the catalogue leaves out.
 bool templateFileExists(const std::string& name) {
-  struct stat info;
-  return ::stat(projectPath({"templates", name + ".gohtml"}).c_str(), &info) == 0;
+  // Letter case counts, also where the file system ignores it.
+  const std::string path = projectPath({"templates", name + ".gohtml"});
+  return platform::pathStatus(path).error == 0 && platform::hasExactName(path);
 }
 
 }  // namespace

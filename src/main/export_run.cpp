@@ -1,8 +1,5 @@
 #include "main/export_run.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -11,6 +8,7 @@
 
 #include "base/console.h"
 #include "base/failure_count.h"
+#include "base/platform.h"
 #include "base/project_path.h"
 #include "database/stream.h"
 #include "exporter/exporter.h"
@@ -27,19 +25,11 @@ using Chunk = std::vector<SnippetArticle>;
         " is too large: cannot reserve room for a chunk of that many articles");
 }
 
-// The machine's memory in bytes, or 0 when it cannot be told.
-uint64_t physicalMemory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-}
-
 // A chunk with room for a whole site, reserved in one piece. Room larger
 // than the machine's memory is refused before asking the allocator, which
 // might otherwise promise it and fail later.
 Chunk reserveChunk(int64_t splitSize) {
-  const uint64_t memory = physicalMemory();
+  const uint64_t memory = platform::physicalMemory();
   if (memory != 0 && static_cast<uint64_t>(splitSize) > memory / sizeof(SnippetArticle)) {
     refuseSplitSize(splitSize);
   }
@@ -91,7 +81,7 @@ void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk
 // site's export left free goes back to the system.
 void releaseChunk(Chunk& chunk, ArticlePool& pool) {
   pool.giveBack(chunk);
-  ::malloc_trim(0);
+  platform::releaseFreeMemory();
 }
 
 }  // namespace

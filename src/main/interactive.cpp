@@ -1,7 +1,5 @@
 #include "main/interactive.h"
 
-#include <unistd.h>
-
 #include "base/console.h"
 #include "main/export_run.h"
 #include "main/lower_case.h"
@@ -90,7 +88,7 @@ bool askExportSettings(Config& config, const std::vector<std::string>& templates
 
 RunReport runInteractive(Config& config, const std::vector<std::string>& templates,
                          const std::string& defaultTemplate, const std::string& createCsv) {
-  LineReader answers(STDIN_FILENO);
+  LineReader answers(0);  // standard input
   if (!askExportSettings(config, templates, defaultTemplate, answers)) return RunReport{};
   writeStdout("\nStarting export...\n\n");
   return runExport(config, createCsv);

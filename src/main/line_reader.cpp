@@ -1,8 +1,6 @@
 #include "main/line_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "base/platform.h"
 
 std::string LineReader::readLine() {
   for (;;) {
@@ -23,8 +21,7 @@ std::string LineReader::readLine() {
       start_ = 0;
     }
     char block[4096];
-    ssize_t n = ::read(fd_, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = platform::readSome(fd_, block, sizeof block);
     if (n <= 0) {
       ended_ = true;
       continue;

@@ -1,11 +1,8 @@
 #include "main/mappings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
+#include "base/platform.h"
 #include "base/project_path.h"
 #include "text/text.h"
 #include "main/csv_reader.h"
@@ -14,10 +11,10 @@
 
 Result<std::vector<Mapping>> readCreateCsv(const std::string& file) {
   const std::string path = projectPath({file});
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
+  const int fd = platform::openForReading(path);
+  if (fd < 0) return fail("cannot open " + path + ": " + platform::systemMessage(errno));
   Result<std::string> text = readAllFromDescriptor(fd);
-  ::close(fd);
+  platform::closeFile(fd);
   if (!text) return std::unexpected(wrapError("error reading CSV", text.error()));
 
   Result<std::vector<CsvRecord>> records = readCsvRecords(*text);

@@ -1,26 +1,19 @@
 #include "main/project_root.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <vector>
-
+#include "base/platform.h"
 #include "base/project_path.h"
 
 namespace {
 
 // Any kind of entry counts, as long as its status can be queried.
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
-}
+bool exists(const std::string& path) { return platform::pathStatus(path).error == 0; }
 
 // The path without its last element: "/a/b" -> "/a", "a" -> ".", "/a" -> "/".
 std::string parentFolder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return cleanPath("");
-  return cleanPath(path.substr(0, slash + 1));
+  size_t slash = path.size();
+  while (slash > 0 && !platform::isPathSeparator(path[slash - 1])) --slash;
+  if (slash == 0) return cleanPath("");
+  return cleanPath(path.substr(0, slash));
 }
 
 bool holdsConfig(const std::string& folder) { return exists(joinPath({folder, "config.json"})); }
@@ -42,15 +35,6 @@ std::string findProjectRoot(const std::optional<std::string>& programPath,
   return *workingFolder;
 }
 
-std::optional<std::string> runningProgramPath() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
-  return std::string(buffer.data(), static_cast<size_t>(n));
-}
+std::optional<std::string> runningProgramPath() { return platform::runningProgramPath(); }
 
-std::optional<std::string> currentWorkingFolder() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
-  return std::string(buffer.data());
-}
+std::optional<std::string> currentWorkingFolder() { return platform::currentWorkingFolder(); }

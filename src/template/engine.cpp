@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <vector>
 
+#include "base/platform.h"
 #include "buffered/buffered.h"
 #include "template/executor.h"
 #include "template/template_set.h"
@@ -21,37 +17,53 @@ constexpr std::string_view kTemplateSuffix = ".gohtml";
 // missing or unreadable folder has none.
 std::vector<std::string> templateFileNames(const std::string& dir) {
   std::vector<std::string> names;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.ends_with(kTemplateSuffix)) names.push_back(std::move(name));
+  Result<std::vector<platform::FolderEntry>> entries =
+      platform::listFolder(dir.empty() ? "." : dir, true);
+  if (!entries) return names;
+  for (platform::FolderEntry& entry : *entries) {
+    if (entry.name.ends_with(kTemplateSuffix)) names.push_back(std::move(entry.name));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-Result<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    return fail("read " + path.string() + ": is a directory");
+// `name` in `dir`, joined with the system's separator.
+std::string inDir(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!path.empty() && !platform::isPathSeparator(path.back())) {
+    path.push_back(platform::pathSeparator());
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("open " + path.string() + ": " + std::strerror(errno));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("read " + path.string() + ": read error");
+  path.append(name);
+  return path;
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  if (platform::pathStatus(path).isFolder) return fail("read " + path + ": is a directory");
+  const int fd = platform::openForReading(path);
+  if (fd < 0) return fail("open " + path + ": " + platform::systemMessage(errno));
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const std::ptrdiff_t n = platform::readSome(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      platform::closeFile(fd);
+      return fail("read " + path + ": read error");
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  platform::closeFile(fd);
   return text;
 }
 
 Result<std::shared_ptr<tmpl::TemplateSet>> loadTemplateSet(const std::string& templateDir) {
   std::vector<std::string> names = templateFileNames(templateDir);
-  std::filesystem::path dir(templateDir);
   if (names.empty()) {
-    return fail("pattern matches no files: " + (dir / "*.gohtml").string());
+    return fail("pattern matches no files: " + inDir(templateDir, "*.gohtml"));
   }
   auto set = std::make_shared<tmpl::TemplateSet>();
   for (const std::string& name : names) {
-    auto text = readWholeFile(dir / name);
+    auto text = readWholeFile(inDir(templateDir, name));
     if (!text) return std::unexpected(text.error());
     Status parsed = tmpl::parseTemplateText(*set, name, *text);
     if (!parsed) return std::unexpected(parsed.error());

@@ -1,6 +1,9 @@
 #include "text/parse_time.h"
 
+#include <chrono>
 #include <ctime>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -113,10 +116,9 @@ bool matchLayout(std::string_view text, int layout, ParsedTime& out) {
 }
 
 ParsedTime currentLocalTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+  const std::tm local = platform::localTime(static_cast<std::time_t>(seconds.count()));
   ParsedTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
@@ -124,7 +126,7 @@ ParsedTime currentLocalTime() {
   t.hour = local.tm_hour;
   t.minute = local.tm_min;
   t.second = local.tm_sec;
-  t.nanosecond = now.tv_nsec;
+  t.nanosecond = std::chrono::nanoseconds(now - seconds).count();
   t.utc = false;
   return t;
 }

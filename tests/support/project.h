@@ -1,14 +1,8 @@
-// Test support: a throw-away project folder in /tmp and a way to run the
-// built program in it, capturing what it prints.
+// Test support: a throw-away project folder in the temporary folder and a
+// way to run the built program in it, capturing what it prints.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +11,20 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <random>
+#include <thread>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace testing_support {
 
@@ -32,6 +40,167 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
 }
+
+// A file-system path as UTF-8 text, on every system.
+inline std::string utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Why a test cannot run on this system, or nothing when it can. A set-up
+// that exists only on Linux (/dev/full, another user, folder permissions)
+// says so here.
+inline const char* linuxOnly(const char* what) {
+#ifdef _WIN32
+  return what;
+#else
+  (void)what;
+  return nullptr;
+#endif
+}
+#define SKIP_UNLESS_LINUX(what)                                    \
+  do {                                                             \
+    if (const char* reason = ::testing_support::linuxOnly(what)) { \
+      GTEST_SKIP() << "needs a set-up only Linux has: " << reason; \
+    }                                                              \
+  } while (false)
+
+#ifdef _WIN32
+
+// A temporary folder removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "snipsite-%08x", static_cast<unsigned>(random()));
+      std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status
+};
+
+inline std::wstring wideText(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring out(size_t(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+  return out;
+}
+
+// One argument quoted so that the program's command-line split gives it
+// back unchanged.
+inline void appendQuotedArgument(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"')
+      line.append(backslashes * 2 + 1, L'\\');
+    else
+      line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// Runs `program args...` in `cwd`, feeding `input` on standard input.
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd, const std::string& input = "") {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) ||
+      !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    throw std::runtime_error("pipe failed");
+  }
+  for (HANDLE own : {inWrite, outRead, errRead}) SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+
+  const std::wstring wideProgram = wideText(program);
+  std::wstring line;
+  appendQuotedArgument(line, wideProgram);
+  for (const std::string& arg : args) {
+    line += L' ';
+    appendQuotedArgument(line, wideText(arg));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inRead;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                     nullptr, cwd.wstring().c_str(), &startup, &process);
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (!started) {
+    for (HANDLE own : {inWrite, outRead, errRead}) CloseHandle(own);
+    throw std::runtime_error("cannot start " + program);
+  }
+  RunResult result;
+  const auto drain = [](HANDLE from, std::string& into) {
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) into.append(buffer, n);
+  };
+  std::thread outReader(drain, outRead, std::ref(result.out));
+  std::thread errReader(drain, errRead, std::ref(result.err));
+  size_t written = 0;
+  while (written < input.size()) {
+    DWORD n = 0;
+    if (!WriteFile(inWrite, input.data() + written, DWORD(input.size() - written), &n, nullptr)) {
+      break;
+    }
+    written += n;
+  }
+  CloseHandle(inWrite);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  outReader.join();
+  errReader.join();
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.status = int(code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  return result;
+}
+
+#else
 
 // A temporary folder removed with everything in it when the object dies.
 class TempDir {
@@ -133,11 +302,15 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
   return result;
 }
 
+#endif
+
 // Executes SQL against a database file, creating it when missing.
 inline void execSql(const std::filesystem::path& dbPath, const std::string& sql) {
   std::filesystem::create_directories(dbPath.parent_path());
   sqlite3* db = nullptr;
-  if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+  if (sqlite3_open(utf8Path(dbPath).c_str(), &db) != SQLITE_OK) {
+    throw std::runtime_error("sqlite open");
+  }
   char* message = nullptr;
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
   std::string error = message ? message : "";
@@ -191,13 +364,23 @@ inline const char* kPostsSchema =
 // data/, and the program to run in it.
 class Project {
  public:
-  Project() {
+  // The project lies in `folder` (UTF-8, "/" between elements) inside a
+  // temporary folder, or is the temporary folder itself.
+  explicit Project(const std::string& folder = "")
+      : root_(folder.empty() ? dir_.path() : dir_.path() / utf8Name(folder)) {
     writeConfig(
         R"({"data_folder":"data","export_folder":"export","inject_folder":"inject","memory":{"batch_size":100}})");
   }
 
-  const std::filesystem::path& root() const { return dir_.path(); }
-  std::filesystem::path path(const std::string& relative) const { return dir_.path() / relative; }
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path path(const std::string& relative) const {
+    return root_ / utf8Name(relative);
+  }
+  // The path as the program prints it: the root, then the relative path
+  // with the system's separator.
+  std::string printed(const std::string& relative) const {
+    return utf8Path((root_ / utf8Name(relative)).make_preferred());
+  }
 
   void write(const std::string& relative, const std::string& content) const {
     writeFile(path(relative), content);
@@ -235,7 +418,12 @@ class Project {
   }
 
  private:
+  static std::filesystem::path utf8Name(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  }
+
   TempDir dir_;
+  std::filesystem::path root_;
 };
 
 }  // namespace testing_support

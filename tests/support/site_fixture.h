@@ -27,9 +27,8 @@ class CapturedStdout {
  public:
   CapturedStdout() {
     std::fflush(stdout);
-    char name[] = "/tmp/snipsite-stdout-XXXXXX";
-    fd_ = mkstemp(name);
-    unlink(name);
+    file_ = std::tmpfile();
+    fd_ = fileno(file_);
     saved_ = dup(STDOUT_FILENO);
     dup2(fd_, STDOUT_FILENO);
   }
@@ -47,11 +46,12 @@ class CapturedStdout {
     char buffer[65536];
     ssize_t n;
     while ((n = read(fd_, buffer, sizeof buffer)) > 0) text_.append(buffer, size_t(n));
-    close(fd_);
+    std::fclose(file_);
     return text_;
   }
 
  private:
+  std::FILE* file_ = nullptr;
   int fd_ = -1;
   int saved_ = -1;
   std::string text_;

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/platform.h"
 #include "text/format_date.h"
 
 namespace {
@@ -44,6 +45,22 @@ TEST(ParseTime, ReadsTheThreeLayoutsAsUtc) {
   }
 }
 
+// Makes `zone` (a POSIX TZ text) the local zone, or the system's own zone
+// again for nullptr.
+void setTimeZone(const char* zone) {
+#ifdef _WIN32
+  _putenv_s("TZ", zone != nullptr ? zone : "");
+  _tzset();
+#else
+  if (zone != nullptr) {
+    setenv("TZ", zone, 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+#endif
+}
+
 // The local wall-clock fields of a ParsedTime, in an order that compares
 // chronologically.
 std::tuple<int, int, int, int, int, int> wallClock(const ParsedTime& t) {
@@ -52,8 +69,7 @@ std::tuple<int, int, int, int, int, int> wallClock(const ParsedTime& t) {
 
 std::tuple<int, int, int, int, int, int> localNow() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::localTime(now);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     local.tm_sec};
 }
@@ -124,18 +140,15 @@ TEST(FormatDate, PrintsMonthDayAndYearOfTheValueRead) {
 
 TEST(FormatDate, KeepsUtcWhateverTheLocalZone) {
   // Fourteen hours ahead of UTC, where 23:30 UTC is already the next day.
-  setenv("TZ", "XYZ-14", 1);
-  tzset();
+  setTimeZone("XYZ-14");
   EXPECT_EQ(formatDate("2024-03-05T23:30:00Z"), "Mar 05, 2024");
   EXPECT_EQ(formatDate("2024-03-05 23:30:00"), "Mar 05, 2024");
-  unsetenv("TZ");
-  tzset();
+  setTimeZone(nullptr);
 }
 
 std::string localDateNow() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::localTime(now);
   char text[32];
   std::strftime(text, sizeof text, "%b %d, %Y", &local);
   return text;
@@ -143,15 +156,13 @@ std::string localDateNow() {
 
 TEST(FormatDate, ShowsTheCurrentLocalDateForUnreadableText) {
   for (const char* zone : {"XYZ-14", "XYZ+12"}) {
-    setenv("TZ", zone, 1);
-    tzset();
+    setTimeZone(zone);
     const std::string before = localDateNow();
     const std::string shown = formatDate("yesterday");
     const std::string after = localDateNow();
     EXPECT_TRUE(shown == before || shown == after) << zone << ": " << shown;
   }
-  unsetenv("TZ");
-  tzset();
+  setTimeZone(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// The operating system's services, behind one interface. Everything that
+// differs between the systems the program runs on lives in the files of
+// src/base/posix or src/base/windows; the rest of the program calls these.
+//
+// Paths are UTF-8 strings on every system. Failures report an errno value,
+// whose text systemMessage() gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace platform {
+
+// How paths are spelt: one separator, or both '/' and '\' with drive
+// letters and UNC shares.
+enum class PathStyle { kPosix, kWindows };
+extern const PathStyle kNativePathStyle;
+
+// The separator this system joins paths with.
+char pathSeparator();
+bool isPathSeparator(char c);
+
+// The system's text for an errno value.
+std::string systemMessage(int err);
+
+// The local calendar time of a moment.
+std::tm localTime(std::time_t moment);
+
+// Prepares the process before anything else runs: the arguments as UTF-8,
+// standard descriptors that pass bytes unchanged and are never left closed,
+// console output that cannot end the process. May replace argv.
+void prepareProcess(int& argc, char**& argv);
+
+// File descriptors. Each returns -1 (or a negative count) and sets errno on
+// failure.
+int openForReading(const std::string& path);
+// Creates or truncates the file; `mode` is its permission before the mask.
+int createFile(const std::string& path, bool readable, int mode);
+// Opens the file for writing from its start without cutting it, creating
+// it with `mode` when missing.
+int openToOverwrite(const std::string& path, int mode);
+// The size of an open regular file; -1 for any other kind of file, -2 when
+// its status cannot be read.
+int64_t regularFileSize(int fd);
+int truncateFile(int fd, int64_t length);
+// The position of the next read or write, or -1.
+int64_t currentOffset(int fd);
+std::ptrdiff_t readSome(int fd, char* buffer, size_t size);
+std::ptrdiff_t writeSome(int fd, const char* data, size_t size);
+int closeFile(int fd);
+// The open file's size, or -1.
+int64_t fileSize(int fd);
+
+// The status of a path: 0 when it exists, else the errno value.
+// `isFolder` tells whether it is a folder (links followed, or not).
+struct PathStatus {
+  int error = 0;
+  bool isFolder = false;
+};
+PathStatus pathStatus(const std::string& path, bool followLinks = true);
+
+// Whether the last element of an existing path is spelt exactly as the
+// entry on disk: on systems that ignore letter case a status query finds
+// "A.txt" for "a.txt", where names must still match exactly.
+bool hasExactName(const std::string& path);
+
+// True for the errno values that mean the path, or a folder on its way,
+// does not exist.
+bool isMissingPathError(int err);
+
+// Creates one folder (permission 0755 before the mask); 0 or an errno value.
+int makeFolder(const std::string& path);
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+// The entries of a folder, without "." and "..", in no particular order.
+// Whether a link to a folder counts as a folder is `followLinks`.
+Result<std::vector<FolderEntry>> listFolder(const std::string& path, bool followLinks);
+
+// The machine's memory in bytes, or 0 when it cannot be told.
+uint64_t physicalMemory();
+
+// Hands memory the allocator holds free back to the system, where it can.
+void releaseFreeMemory();
+
+// The running program's file and the working folder, or nothing when the
+// system cannot tell.
+std::optional<std::string> runningProgramPath();
+std::optional<std::string> currentWorkingFolder();
+
+// Whether a single path element can be a file name on this system exactly
+// as spelt; when not, `reason` says why. Separators are the caller's matter.
+bool isStorableFileName(std::string_view name, std::string* reason);
+
+// The form under which this system tells file names in one folder apart:
+// two names with the same key are one file (letter case is ignored on
+// Windows).
+std::string fileNameKey(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,276 @@
+// The platform interface on Windows. Paths and the command line travel as
+// UTF-8 inside the program and as UTF-16 at every system call.
+// windows.h comes first: the other system headers build on it.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <malloc.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+#include <utf8proc.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "base/platform.h"
+#include "base/windows_file_names.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring wide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+// The system's error codes for a missing path, in errno terms.
+int errnoFromSystem(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+const PathStyle kNativePathStyle = PathStyle::kWindows;
+
+char pathSeparator() { return '\\'; }
+
+bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string systemMessage(int err) {
+  char buffer[256];
+  if (strerror_s(buffer, sizeof buffer, err) != 0) return "error " + std::to_string(err);
+  return buffer;
+}
+
+std::tm localTime(std::time_t moment) {
+  std::tm local{};
+  localtime_s(&local, &moment);
+  return local;
+}
+
+void prepareProcess(int& argc, char**& argv) {
+  // A standard descriptor left without a handle is held open on NUL, so
+  // that no file the program opens can take its place.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) < 0) {
+      const int opened = _wopen(L"NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        _dup2(opened, fd);
+        _close(opened);
+      }
+    }
+    // Bytes pass unchanged: no CRLF translation in either direction.
+    _setmode(fd, _O_BINARY);
+  }
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+
+  // The arguments as the system holds them, in UTF-16, turned into UTF-8.
+  int count = 0;
+  LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wideArgs == nullptr) return;
+  static std::vector<std::string> storage;
+  static std::vector<char*> pointers;
+  storage.clear();
+  for (int i = 0; i < count; ++i) storage.push_back(narrow(wideArgs[i]));
+  LocalFree(wideArgs);
+  pointers.clear();
+  for (std::string& arg : storage) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  argc = count;
+  argv = pointers.data();
+}
+
+int openForReading(const std::string& path) {
+  return _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int createFile(const std::string& path, bool readable, int mode) {
+  const int access = readable ? _O_RDWR : _O_WRONLY;
+  // Windows knows only read-only or not: the owner's write bit decides.
+  const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
+  return _wopen(wide(path).c_str(), access | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                permission);
+}
+
+int openToOverwrite(const std::string& path, int mode) {
+  const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
+  return _wopen(wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, permission);
+}
+
+int64_t regularFileSize(int fd) {
+  struct _stat64 st;
+  if (_fstat64(fd, &st) != 0) return -2;
+  return (st.st_mode & _S_IFREG) != 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int truncateFile(int fd, int64_t length) {
+  const errno_t err = _chsize_s(fd, length);
+  if (err != 0) errno = err;
+  return err == 0 ? 0 : -1;
+}
+
+int64_t currentOffset(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+
+std::ptrdiff_t readSome(int fd, char* buffer, size_t size) {
+  const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+  return _read(fd, buffer, chunk);
+}
+
+std::ptrdiff_t writeSome(int fd, const char* data, size_t size) {
+  const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+  return _write(fd, data, chunk);
+}
+
+int closeFile(int fd) { return _close(fd); }
+
+int64_t fileSize(int fd) { return _filelengthi64(fd); }
+
+PathStatus pathStatus(const std::string& path, bool) {
+  if (path.empty()) return PathStatus{ENOENT, false};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return PathStatus{errnoFromSystem(GetLastError()), false};
+  }
+  return PathStatus{0, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+
+bool hasExactName(const std::string& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  size_t start = path.size();
+  while (start > 0 && !isPathSeparator(path[start - 1])) --start;
+  return narrow(found.cFileName) == std::string_view(path).substr(start);
+}
+
+bool isMissingPathError(int err) { return err == ENOENT || err == ENOTDIR; }
+
+int makeFolder(const std::string& path) {
+  if (CreateDirectoryW(wide(path).c_str(), nullptr)) return 0;
+  return errnoFromSystem(GetLastError());
+}
+
+Result<std::vector<FolderEntry>> listFolder(const std::string& path, bool) {
+  std::string pattern = path.empty() ? "." : path;
+  if (!isPathSeparator(pattern.back())) pattern.push_back('\\');
+  pattern.push_back('*');
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(wide(pattern).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // An empty folder still lists "." and ".."; this is a folder with none.
+    if (code == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+    return fail(systemMessage(errnoFromSystem(code)));
+  }
+  std::vector<FolderEntry> entries;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back(
+        FolderEntry{narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(search, &found));
+  const DWORD code = GetLastError();
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) return fail(systemMessage(errnoFromSystem(code)));
+  return entries;
+}
+
+uint64_t physicalMemory() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullTotalPhys;
+}
+
+void releaseFreeMemory() { _heapmin(); }
+
+std::optional<std::string> runningProgramPath() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buffer.size()) return narrow(std::wstring_view(buffer.data(), n));
+    if (buffer.size() >= 32768) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::optional<std::string> currentWorkingFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::nullopt;
+  std::vector<wchar_t> buffer(size);
+  const DWORD n = GetCurrentDirectoryW(size, buffer.data());
+  if (n == 0 || n >= size) return std::nullopt;
+  return narrow(std::wstring_view(buffer.data(), n));
+}
+
+bool isStorableFileName(std::string_view name, std::string* reason) {
+  std::optional<std::string> problem = windowsFileNameProblem(name);
+  if (problem && reason != nullptr) *reason = *problem;
+  return !problem;
+}
+
+std::string fileNameKey(std::string_view name) {
+  // The file system compares names by their simple upper-case mapping.
+  std::string key;
+  key.reserve(name.size());
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
+  size_t i = 0;
+  while (i < name.size()) {
+    utf8proc_int32_t codePoint = 0;
+    const utf8proc_ssize_t length =
+        utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(name.size() - i), &codePoint);
+    if (length <= 0) {
+      key.push_back(name[i]);
+      ++i;
+      continue;
+    }
+    utf8proc_uint8_t encoded[4];
+    const utf8proc_ssize_t written = utf8proc_encode_char(utf8proc_toupper(codePoint), encoded);
+    key.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
+    i += static_cast<size_t>(length);
+  }
+  return key;
+}
+
+}  // namespace platform
