@@ -3,7 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps demo-deps build test demo bench fuzz sanitize clean
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: all deps demo-deps build test demo bench fuzz sanitize clean windows windows-deps test-windows
 
 all: build
 
@@ -34,6 +36,21 @@ bench: build
 fuzz: deps
 	@SNIPSITE_FUZZ_DEPS=1 scripts/install-deps.sh
 	@scripts/fuzz.sh $(or $(SECONDS),60)
+
+# The Windows program, cross-built: $(WINDOWS_BUILD)/snipsite.exe.
+windows-deps:
+	@scripts/install-windows-deps.sh
+
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSNIPSITE_BENCH=OFF
+
+windows: windows-deps $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target snipsite
+
+# The unit and end-to-end tests, cross-built and run under wine.
+test-windows: windows
+	@scripts/test-windows.sh $(WINDOWS_BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -174,11 +171,13 @@ TEST(ReadAheadVfsTest, ALockChangeDropsWhatWasReadAhead) {
   EXPECT_EQ(file.read(4096, 8192), std::string(4096, 'o'));
 
   // Another process changes the file while this one holds no lock.
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
   const std::string changed(4096, 'N');
-  ASSERT_EQ(::pwrite(fd, changed.data(), changed.size(), 12288), 4096);
-  ::close(fd);
+  {
+    std::fstream other(path, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(other.is_open());
+    other.seekp(12288);
+    ASSERT_TRUE(other.write(changed.data(), static_cast<std::streamsize>(changed.size())));
+  }
 
   // The next transaction starts with a lock; what it reads is the file's.
   file.lockAndUnlock();

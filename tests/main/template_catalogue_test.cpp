@@ -49,10 +49,14 @@ TEST_F(TemplateCatalogueTest, MissingOrUnreadableFolderGivesNothing) {
 }
 
 TEST_F(TemplateCatalogueTest, UnlistableFolderGivesNothing) {
+#ifdef _WIN32
+  SKIP_UNLESS_LINUX("a folder its owner cannot list");
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   file("a.gohtml");
   ::chmod((dir_.path() / "templates").c_str(), 0);
   EXPECT_TRUE(getAvailableTemplates().empty());
+#endif
 }
 
 }  // namespace

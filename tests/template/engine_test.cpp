@@ -74,11 +74,15 @@ TEST(TemplateLoading, MissingFolderFails) {
 }
 
 TEST(TemplateLoading, UnreadableFileFails) {
+#ifdef _WIN32
+  SKIP_UNLESS_LINUX("a file its owner cannot read");
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir dir;
   writeFile(dir.path() / "a.gohtml", "x");
   ::chmod((dir.path() / "a.gohtml").c_str(), 0);
   EXPECT_FALSE(NewTemplateEngine(dir.path().string()));
+#endif
 }
 
 TEST(TemplateLoading, LaterDefinitionsReplaceEarlierOnesUnlessEmpty) {

@@ -1,0 +1,42 @@
+# What the Windows build takes instead of the Linux packages: utf8proc
+# compiled from its Debian sources, RapidJSON's headers (header-only, so the
+# Linux package serves), one static program for Windows 10 version 1903 and
+# later, with the manifest that makes UTF-8 its code page.
+set(SNIPSITE_UTF8PROC_DIR "${CMAKE_SOURCE_DIR}/tools/utf8proc/source"
+    CACHE PATH "Folder holding utf8proc.c, utf8proc.h and utf8proc_data.c")
+file(STRINGS "${CMAKE_SOURCE_DIR}/tools/utf8proc/SHA256SUMS" utf8proc_sums)
+foreach(line ${utf8proc_sums})
+  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" matched "${line}")
+  set(path "${SNIPSITE_UTF8PROC_DIR}/${CMAKE_MATCH_2}")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "${path} is missing: run scripts/install-windows-deps.sh")
+  endif()
+  file(SHA256 "${path}" actual)
+  if(NOT actual STREQUAL CMAKE_MATCH_1)
+    message(FATAL_ERROR "${path} does not match tools/utf8proc/SHA256SUMS")
+  endif()
+endforeach()
+add_library(utf8proc STATIC "${SNIPSITE_UTF8PROC_DIR}/utf8proc.c")
+target_include_directories(utf8proc SYSTEM PUBLIC "${SNIPSITE_UTF8PROC_DIR}")
+target_compile_definitions(utf8proc PUBLIC UTF8PROC_STATIC)
+target_compile_options(utf8proc PRIVATE -w -O2)
+set(SNIPSITE_UTF8PROC utf8proc)
+
+# Only the RapidJSON folder, not the rest of the Linux headers.
+set(rapidjson_root "${CMAKE_BINARY_DIR}/rapidjson-include")
+file(MAKE_DIRECTORY "${rapidjson_root}")
+if(NOT EXISTS "${rapidjson_root}/rapidjson")
+  file(CREATE_LINK /usr/include/rapidjson "${rapidjson_root}/rapidjson" SYMBOLIC)
+endif()
+set(RAPIDJSON_INCLUDE_DIR "${rapidjson_root}")
+
+# Windows 10 APIs; the program needs only the system's own DLLs.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
+add_link_options(-static -static-libgcc -static-libstdc++)
+set(SNIPSITE_PROGRAM_RESOURCES "${CMAKE_SOURCE_DIR}/src/base/windows/snipsite.rc")
+
+# Paths the test programs see, in wine's spelling (its drive Z: is /).
+function(wine_path out path)
+  string(REPLACE "/" "\\\\" converted "${path}")
+  set(${out} "Z:${converted}" PARENT_SCOPE)
+endfunction()
