@@ -62,8 +62,8 @@ TEST(CliFlagsTest, ParsingStopsAtTheFirstNonFlag) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, summary);
     cli_expect::fatalLine(result.err, "Error reading CREATE.csv: cannot open " +
-                                          project.root().string() +
-                                          "/CREATE.csv: No such file or directory");
+                                          project.printed("CREATE.csv") +
+                                          ": No such file or directory");
   }
 }
 

@@ -15,25 +15,27 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 std::string missingCsv(const std::filesystem::path& root) {
-  return "Error reading CREATE.csv: cannot open " + root.string() +
-         "/CREATE.csv: No such file or directory";
+  return "Error reading CREATE.csv: cannot open " +
+         testing_support::printedPath(root, "CREATE.csv") + ": No such file or directory";
 }
 
 TEST(CliStartupTest, ConfigNextToTheProgramWinsOverTheWorkingFolder) {
   TempDir dir;
   const auto project = dir.path() / "project";
   std::filesystem::create_directories(project / "bin");
-  std::filesystem::copy_file(SNIPSITE_BINARY, project / "bin/snipsite");
-  std::filesystem::permissions(project / "bin/snipsite", std::filesystem::perms::owner_all);
+  const std::string program =
+      (project / "bin" / (std::string("snipsite") + testing_support::kProgramSuffix)).string();
+  std::filesystem::copy_file(SNIPSITE_BINARY, program);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   writeFile(project / "config.json", R"({"split_size": 111})");
   writeFile(dir.path() / "elsewhere/config.json", R"({"split_size": 222})");
 
-  auto result = runProgram((project / "bin/snipsite").string(), {}, dir.path() / "elsewhere");
+  auto result = runProgram(program, {}, dir.path() / "elsewhere");
   EXPECT_EQ(result.out, cli_expect::summary(111, "", 1));
   cli_expect::fatalLine(result.err, missingCsv(project));
 
   writeFile(project / "bin/config.json", R"({"split_size": 333})");
-  result = runProgram((project / "bin/snipsite").string(), {}, dir.path() / "elsewhere");
+  result = runProgram(program, {}, dir.path() / "elsewhere");
   EXPECT_EQ(result.out, cli_expect::summary(333, "", 1));
   cli_expect::fatalLine(result.err, missingCsv(project / "bin"));
 }
@@ -59,8 +61,9 @@ TEST(CliStartupTest, NoConfigAnywhereIsFatal) {
   auto result = runProgram(SNIPSITE_BINARY, {"-list-templates"}, working);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  cli_expect::fatalLine(result.err, "Error reading config.json at " + working.string() +
-                                        "/config.json: No such file or directory");
+  cli_expect::fatalLine(result.err, "Error reading config.json at " +
+                                        testing_support::printedPath(working, "config.json") +
+                                        ": No such file or directory");
 }
 
 TEST(CliStartupTest, MalformedConfigIsFatalBeforeAnyOutput) {
@@ -164,8 +167,8 @@ TEST(CliStartupTest, DirectModeOverridesAndSummary) {
     EXPECT_EQ(result.out, c.out);
     const bool otherCsv = c.args.size() == 2 && c.args[0] == "-create-csv";
     cli_expect::fatalLine(result.err, otherCsv ? "Error reading CREATE.csv: cannot open " +
-                                                     project.root().string() +
-                                                     "/lists/sites.csv: No such file or directory"
+                                                     project.printed("lists/sites.csv") +
+                                                     ": No such file or directory"
                                                : missingCsv(project.root()));
   }
 }

@@ -47,7 +47,7 @@ Project& withTemplates(Project& project, const std::vector<std::string>& names) 
 }
 
 std::string missingCsv(const Project& project, const std::string& file = "CREATE.csv") {
-  return "Error reading CREATE.csv: cannot open " + project.root().string() + "/" + file +
+  return "Error reading CREATE.csv: cannot open " + project.printed(file) +
          ": No such file or directory";
 }
 

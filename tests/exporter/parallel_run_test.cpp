@@ -200,10 +200,12 @@ TEST_F(ParallelRun, ParallelWorkerWarningsArePrintedWholeAndURLsStillListed) {
   for (auto& article : articles) article.Slug = "dir/" + article.Slug;
   const auto lines = linesOf(project.exportSite(articles));
   ASSERT_EQ(lines.size(), 100u + 3u);
-  const std::string site = project.site().string();
+  // The folder, with its closing separator, spelt the system's way; the
+  // slug keeps its own "/".
+  const std::string site = testing_support::printedPath(project.site(), "");
   std::set<std::string> warnings(lines.begin() + 1, lines.end() - 2);
   for (int k = 1; k <= 100; ++k) {
-    const std::string path = site + testing_support::numbered("/dir/a", k) + ".html";
+    const std::string path = site + testing_support::numbered("dir/a", k) + ".html";
     EXPECT_EQ(warnings.count("Warning: could not create file " + path + ": open " + path +
                              ": slug holds a path separator"),
               1u)

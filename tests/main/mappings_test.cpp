@@ -108,8 +108,9 @@ TEST_F(ReadCreateCsvTest, PathIsTakenBelowTheProjectRoot) {
 TEST_F(ReadCreateCsvTest, MissingFileNamesTheJoinedPath) {
   Result<std::vector<Mapping>> mappings = readCreateCsv("sub/../nothing.csv");
   ASSERT_FALSE(mappings);
-  EXPECT_EQ(mappings.error().message,
-            "cannot open " + dir_.path().string() + "/nothing.csv: No such file or directory");
+  EXPECT_EQ(mappings.error().message, "cannot open " +
+                                          testing_support::printedPath(dir_.path(), "nothing.csv") +
+                                          ": No such file or directory");
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ using testing_support::writeFile;
 // each test puts config.json where its case needs it.
 class ProjectRootTest : public ::testing::Test {
  protected:
-  std::string path(const std::string& relative) const { return (dir_.path() / relative).string(); }
+  std::string path(const std::string& relative) const {
+    return testing_support::printedPath(dir_.path(), relative);
+  }
   void configIn(const std::string& folder) const {
     writeFile(dir_.path() / folder / "config.json", "{}");
   }

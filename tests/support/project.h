@@ -47,6 +47,21 @@ inline std::string utf8Path(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// `relative` ("/" between elements) inside `root`, spelt as the program
+// prints paths: with the system's separator throughout.
+inline std::string printedPath(const std::filesystem::path& root, const std::string& relative) {
+  std::filesystem::path joined =
+      root / std::filesystem::path(std::u8string(relative.begin(), relative.end()));
+  return utf8Path(joined.make_preferred());
+}
+
+// The file-name ending of programs on this system.
+#ifdef _WIN32
+inline constexpr const char* kProgramSuffix = ".exe";
+#else
+inline constexpr const char* kProgramSuffix = "";
+#endif
+
 // Why a test cannot run on this system, or nothing when it can. A set-up
 // that exists only on Linux (/dev/full, another user, folder permissions)
 // says so here.
@@ -378,9 +393,7 @@ class Project {
   }
   // The path as the program prints it: the root, then the relative path
   // with the system's separator.
-  std::string printed(const std::string& relative) const {
-    return utf8Path((root_ / utf8Name(relative)).make_preferred());
-  }
+  std::string printed(const std::string& relative) const { return printedPath(root_, relative); }
 
   void write(const std::string& relative, const std::string& content) const {
     writeFile(path(relative), content);
