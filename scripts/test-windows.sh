@@ -53,7 +53,8 @@ if ! cmp -s "$work/linux.out" "$work/windows.out"; then
   status=1
 fi
 # Related lists and keyword headings are random picks, different in every
-# run; everything else must match: the files, the sitemaps, robots.txt, the
+# run, and parallel workers finish pages in any order; everything else must
+# match: the files, the sitemaps, robots.txt, the
 # scripts, the index pages, and each page's title, canonical link and
 # structured data.
 linux_export="$work/linux/Zoë/café-sites/export"
@@ -66,7 +67,9 @@ fi
 pages=0
 while IFS= read -r file; do
   case "$file" in
-    */index.html | *.xml | *.txt | *.js) cmp -s "$linux_export/$file" "$windows_export/$file" ;;
+    */index.html | *.txt | *.js) cmp -s "$linux_export/$file" "$windows_export/$file" ;;
+    # A parallel run lists its pages in the order the workers finish them.
+    *.xml) diff -q <(sort "$linux_export/$file") <(sort "$windows_export/$file") >/dev/null ;;
     *.html)
       pages=$((pages + 1))
       diff -q <(grep -E '<title>|rel="canonical"|application/ld\+json' "$linux_export/$file") \

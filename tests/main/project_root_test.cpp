@@ -82,7 +82,11 @@ TEST_F(ProjectRootTest, NoWorkingFolderLeavesTheRootEmpty) {
 TEST_F(ProjectRootTest, RunningProgramAndWorkingFolderAreKnown) {
   std::optional<std::string> program = runningProgramPath();
   ASSERT_TRUE(program);
-  EXPECT_TRUE(std::filesystem::equivalent(*program, "/proc/self/exe"));
+  // This test program itself.
+  EXPECT_TRUE(
+      std::filesystem::path(*program).filename().string().starts_with("main_project_root_test"))
+      << *program;
+  EXPECT_TRUE(std::filesystem::exists(*program)) << *program;
   ASSERT_TRUE(currentWorkingFolder());
   EXPECT_EQ(*currentWorkingFolder(), std::filesystem::current_path().string());
 }

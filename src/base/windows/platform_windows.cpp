@@ -200,6 +200,9 @@ Result<std::vector<FolderEntry>> listFolder(const std::string& path, bool) {
     const DWORD code = GetLastError();
     // An empty folder still lists "." and ".."; this is a folder with none.
     if (code == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+    // A file where the folder should be, however the system words it.
+    const PathStatus status = pathStatus(path);
+    if (status.error == 0 && !status.isFolder) return fail(systemMessage(ENOTDIR));
     return fail(systemMessage(errnoFromSystem(code)));
   }
   std::vector<FolderEntry> entries;
