@@ -89,7 +89,8 @@ TEST(SystemRules, SlugsWindowsCannotHoldAreRefusedThereOnly) {
   addSlugs(project, slugs);
 
   const auto result = project.run();
-  ASSERT_EQ(result.status, 0) << result.err;
+  // A run that left pages unwritten ends with status 3.
+  ASSERT_EQ(result.status, kWindows ? 3 : 0) << result.err;
   for (const std::string& slug : refused) {
     const std::string path = project.printed("export/site1/" + slug + ".html");
     const std::string warning = "Warning: could not create file " + path + ": open " + path + ": ";
