@@ -349,7 +349,8 @@ struct Post {
 // Inserts the posts into the table posts of an existing database file.
 inline void insertPosts(const std::filesystem::path& dbPath, const std::vector<Post>& posts) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+  if (sqlite3_open(utf8Path(dbPath).c_str(), &db) != SQLITE_OK)
+    throw std::runtime_error("sqlite open");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO posts VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
   bool ok = insert != nullptr;
