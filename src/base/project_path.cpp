@@ -79,17 +79,21 @@ std::string cleanPath(std::string_view path, platform::PathStyle style) {
 }
 
 bool pathWithin(std::string_view folder, std::string_view path) {
+  // Clean paths use the system's own separator.
+  const char separator = platform::pathSeparator();
   // In a clean path ".." elements only lead, so what follows the folder
   // climbs back out exactly when it begins with one.
-  const auto climbs = [](std::string_view rest) { return rest == ".." || rest.starts_with("../"); };
+  const auto climbs = [separator](std::string_view rest) {
+    return rest == ".." || (rest.starts_with("..") && rest.size() > 2 && rest[2] == separator);
+  };
   if (folder.empty() || folder == ".") {
-    return path.empty() || (path.front() != '/' && !climbs(path));
+    return path.empty() || (path.front() != separator && !climbs(path));
   }
   if (path == folder) return true;
   if (!path.starts_with(folder)) return false;
   std::string_view rest = path.substr(folder.size());
-  if (folder.back() != '/') {
-    if (rest.front() != '/') return false;
+  if (folder.back() != separator) {
+    if (rest.front() != separator) return false;
     rest.remove_prefix(1);
   }
   return !climbs(rest);
