@@ -13,13 +13,14 @@ packages=(
 if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
-# The example project's end-to-end test runs the HTML checker (a Java
-# program installed with npm below); bring Java and npm only when absent.
-# The demo (SNIPSITE_DEMO_DEPS=1) runs no test and needs neither.
+# SQLite's amalgamation comes as a registry package through npm, so every
+# build needs npm; bring it only when absent. The example project's
+# end-to-end test runs the HTML checker (a Java program installed with npm
+# below); the demo (SNIPSITE_DEMO_DEPS=1) runs no test and needs no Java.
 html_checker=1
 if [[ "${SNIPSITE_DEMO_DEPS:-0}" == 1 ]]; then html_checker=0; fi
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 if ((html_checker)) && ! command -v java >/dev/null 2>&1; then packages+=(default-jre-headless); fi
-if ((html_checker)) && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 # Only scripts/screenshots.sh needs a browser.
 if [[ "${SNIPSITE_SCREENSHOT_DEPS:-0}" == 1 ]]; then
   packages+=(chromium fonts-liberation fonts-dejavu-core)
