@@ -23,6 +23,10 @@ fi
 # One persistent wine server, started before any test: otherwise the
 # background processes it starts with the first program keep that
 # program's pipes open, and the test reading them never sees their end.
+# The server the prefix creation started may still be running: end it, or
+# the persistent one cannot start.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
 wine wineboot >/dev/null 2>&1 || true
 cleanup() { wineserver -k 2>/dev/null || true; }
