@@ -3,22 +3,9 @@
 set(SNIPSITE_SQLITE_DIR "${CMAKE_SOURCE_DIR}/tools/sqlite/amalgamation"
     CACHE PATH "Folder holding sqlite3.c and sqlite3.h")
 
-file(STRINGS "${CMAKE_SOURCE_DIR}/tools/sqlite/SHA256SUMS" sqlite_sums)
-foreach(line ${sqlite_sums})
-  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" matched "${line}")
-  set(expected "${CMAKE_MATCH_1}")
-  set(name "${CMAKE_MATCH_2}")
-  set(path "${SNIPSITE_SQLITE_DIR}/${name}")
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "${path} is missing: run scripts/fetch-sqlite.sh (make deps runs it)")
-  endif()
-  file(SHA256 "${path}" actual)
-  if(NOT actual STREQUAL expected)
-    message(FATAL_ERROR "${path} does not match tools/sqlite/SHA256SUMS")
-  endif()
-  # Checked again whenever the file changes.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/checked_sources.cmake)
+check_pinned_sources("${SNIPSITE_SQLITE_DIR}" "${CMAKE_SOURCE_DIR}/tools/sqlite/SHA256SUMS"
+                     "scripts/fetch-sqlite.sh (make deps runs it)")
 
 add_library(sqlite3 STATIC "${SNIPSITE_SQLITE_DIR}/sqlite3.c")
 target_include_directories(sqlite3 SYSTEM PUBLIC "${SNIPSITE_SQLITE_DIR}")

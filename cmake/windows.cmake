@@ -4,18 +4,9 @@
 # later, with the manifest that makes UTF-8 its code page.
 set(SNIPSITE_UTF8PROC_DIR "${CMAKE_SOURCE_DIR}/tools/utf8proc/source"
     CACHE PATH "Folder holding utf8proc.c, utf8proc.h and utf8proc_data.c")
-file(STRINGS "${CMAKE_SOURCE_DIR}/tools/utf8proc/SHA256SUMS" utf8proc_sums)
-foreach(line ${utf8proc_sums})
-  string(REGEX MATCH "^([0-9a-f]+)  (.+)$" matched "${line}")
-  set(path "${SNIPSITE_UTF8PROC_DIR}/${CMAKE_MATCH_2}")
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "${path} is missing: run scripts/install-windows-deps.sh")
-  endif()
-  file(SHA256 "${path}" actual)
-  if(NOT actual STREQUAL CMAKE_MATCH_1)
-    message(FATAL_ERROR "${path} does not match tools/utf8proc/SHA256SUMS")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/checked_sources.cmake)
+check_pinned_sources("${SNIPSITE_UTF8PROC_DIR}" "${CMAKE_SOURCE_DIR}/tools/utf8proc/SHA256SUMS"
+                     "scripts/install-windows-deps.sh")
 add_library(utf8proc STATIC "${SNIPSITE_UTF8PROC_DIR}/utf8proc.c")
 target_include_directories(utf8proc SYSTEM PUBLIC "${SNIPSITE_UTF8PROC_DIR}")
 target_compile_definitions(utf8proc PUBLIC UTF8PROC_STATIC)
