@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <array>
+
 namespace {
 
 // The White_Space characters by their UTF-8 length. Matching the encoded
@@ -112,10 +114,21 @@ std::string Ucwords(std::string_view s) {
       continue;
     }
     if (!out.empty()) out.push_back(' ');
-    i += appendCapitalised(out, s.substr(i));
-    // The rest of the word is copied exactly as it was.
+    // ASCII, most words' first byte, needs no decoding.
+    if (const unsigned char first = byteAt(s, i); first < 0x80) {
+      out.push_back(static_cast<char>(first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first));
+      ++i;
+    } else {
+      i += appendCapitalised(out, s.substr(i));
+    }
+    // The rest of the word is copied exactly as it was. Printable ASCII
+    // and most lead bytes begin no white space: one compare settles them.
     const size_t wordRestStart = i;
-    while (i < s.size() && leadingWhiteSpaceLength(s.substr(i)) == 0) ++i;
+    while (i < s.size()) {
+      const unsigned char c = byteAt(s, i);
+      if ((c <= ' ' || c >= 0xC2) && leadingWhiteSpaceLength(s.substr(i)) != 0) break;
+      ++i;
+    }
     out.append(s.data() + wordRestStart, i - wordRestStart);
   }
   return out;
@@ -124,6 +137,16 @@ std::string Ucwords(std::string_view s) {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The bytes escapeJSON must look at: the control characters, the quote,
+// the backslash, '<', '>', '&', and 0xE2, which begins U+2028 and U+2029.
+constexpr std::array<bool, 256> kJsonAttention = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  for (unsigned char c : {'"', '\\', '<', '>', '&'}) table[c] = true;
+  table[0xE2] = true;
+  return table;
+}();
 
 // The \u00XX escape of one byte below 0x80.
 void appendUnicodeEscape(std::string& out, unsigned char byte) {
@@ -146,6 +169,8 @@ std::string escapeJSON(std::string_view s) {
   size_t runStart = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
+    // Nearly every byte is one to copy: one table look settles it.
+    if (!kJsonAttention[c]) continue;
     std::string_view replacement;
     size_t consumed = 1;
     switch (c) {
