@@ -14,7 +14,9 @@ target_compile_definitions(sqlite3 PRIVATE
   SQLITE_OMIT_LOAD_EXTENSION
   SQLITE_DEFAULT_MEMSTATUS=0)
 # The library is optimised even in debug builds: the tests stream through it.
-target_compile_options(sqlite3 PRIVATE -w -O2)
+# Its debug information is left out: nobody steps through it here, and it
+# makes the largest source of the build a third slower to compile.
+target_compile_options(sqlite3 PRIVATE -w -O2 -g0)
 find_package(Threads REQUIRED)
 target_link_libraries(sqlite3 PUBLIC Threads::Threads)
 if(NOT WIN32)
