@@ -46,6 +46,9 @@ int createFile(const std::string& path, bool readable, int mode);
 // Opens the file for writing from its start without cutting it, creating
 // it with `mode` when missing.
 int openToOverwrite(const std::string& path, int mode);
+// Creates the file with `mode`, for writing, only when no entry of that
+// name exists (not even a link); otherwise fails with EEXIST.
+int createNewFile(const std::string& path, int mode);
 // The size of an open regular file; -1 for any other kind of file, -2 when
 // its status cannot be read.
 int64_t regularFileSize(int fd);

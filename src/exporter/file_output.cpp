@@ -122,15 +122,30 @@ int64_t writtenLength(int fd) {
 
 namespace {
 
-// Writes `content` over the open file from its start and cuts it to the
-// bytes written, also when the write failed halfway.
-Status writeOver(int fd, std::string_view content, const std::string& path) {
+// Writes `content` over the open file from its start and, unless the file
+// was just created and so holds nothing else, cuts it to the bytes
+// written, also when the write failed halfway.
+Status writeOver(int fd, std::string_view content, const std::string& path, bool created) {
   FdSink sink(fd);
   Status written = sink.write(content);
-  const int64_t length = written ? static_cast<int64_t>(content.size()) : writtenLength(fd);
-  Status cut = cutToLength(fd, length, path);
+  Status cut;
+  if (!created) {
+    const int64_t length = written ? static_cast<int64_t>(content.size()) : writtenLength(fd);
+    cut = cutToLength(fd, length, path);
+  }
   if (!written) return std::unexpected(Error{"write " + path + ": " + written.error().message});
   return cut;
+}
+
+// Opens `path` for writeOver; `created` tells whether the file is new.
+// Most pages are new on a first export, and a new file needs no asking for
+// its length, a system call per page saved. Anything else (a file, link or
+// folder of that name, or a failure) takes the general way, which reports
+// failures as it always has.
+int openForWriteOver(const std::string& path, int mode, bool& created) {
+  const int fd = platform::createNewFile(path, mode);
+  created = fd >= 0;
+  return created ? fd : openToOverwrite(path, mode);
 }
 
 }  // namespace
@@ -142,7 +157,8 @@ bool writeFileReporting(const std::string& path, std::string_view content, int m
     return false;
   }
   std::lock_guard<std::mutex> lock(pathLock(path));
-  const int fd = openToOverwrite(path, mode);
+  bool created = false;
+  const int fd = openForWriteOver(path, mode, created);
   if (fd < 0) {
     warn("create", path, fileError("open", path, errno));
     return false;
@@ -150,7 +166,7 @@ bool writeFileReporting(const std::string& path, std::string_view content, int m
   // A fresh 64 KiB buffer flushed once issues exactly this: one write for
   // content up to 64 KiB, and larger content passed straight through. So
   // the content goes to the file directly, without the copy into a buffer.
-  Status written = writeOver(fd, content, path);
+  Status written = writeOver(fd, content, path, created);
   const int closeErr = platform::closeFile(fd) == 0 ? 0 : errno;
   // A full disk or an I/O error must not pass for a written file.
   if (!written) {

@@ -59,6 +59,10 @@ int openToOverwrite(const std::string& path, int mode) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
+int createNewFile(const std::string& path, int mode) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
 int64_t regularFileSize(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return -2;

@@ -134,6 +134,12 @@ int openToOverwrite(const std::string& path, int mode) {
   return _wopen(wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, permission);
 }
 
+int createNewFile(const std::string& path, int mode) {
+  const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
+  return _wopen(wide(path).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                permission);
+}
+
 int64_t regularFileSize(int fd) {
   struct _stat64 st;
   if (_fstat64(fd, &st) != 0) return -2;
