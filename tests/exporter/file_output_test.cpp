@@ -52,6 +52,21 @@ TEST(WriteFileBuffered, ReplacesOlderContentAndUsesModeBeforeMask) {
   umask(old);
 }
 
+TEST(WriteFileBuffered, ALinkIsWrittenThroughWhetherItsTargetExistsOrNot) {
+  // A new name is created on its own; a name taken by a link, even one
+  // whose target is missing, still means the file the link points to.
+  TempDir dir;
+  const std::filesystem::path target = dir.path() / "target.html";
+  const std::filesystem::path link = dir.path() / "page.html";
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(writeCapturing(link.string(), "first"), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readFile(target.string()), "first");
+  EXPECT_EQ(writeCapturing(link.string(), "2nd"), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readFile(target.string()), "2nd");
+}
+
 TEST(WriteFileBuffered, ReportsFilesThatCannotBeCreated) {
   TempDir dir;
   const std::string missing = (dir.path() / "no-such-folder" / "a.html").string();
