@@ -6,10 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+cores=$(nproc)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSNIPSITE_FUZZ=ON -DSNIPSITE_TESTS=OFF -DSNIPSITE_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j "$cores"
 
 mkdir -p build-fuzz/artifacts
 # Each fuzzer uses one core, so as many run at once as there are cores;
@@ -33,7 +34,7 @@ for target in fuzz/*_fuzz.cpp; do
   names+=("$name")
   run_target "$name" "$corpus" "$scratch" &
   running=$((running + 1))
-  if ((running >= $(nproc))); then
+  if ((running >= cores)); then
     wait -n || true
     running=$((running - 1))
   fi
