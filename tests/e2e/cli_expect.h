@@ -3,26 +3,39 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 
 namespace cli_expect {
 
+// Whether `text` is a time stamp "YYYY/MM/DD HH:MM:SS " with a real month,
+// day, hour, minute and second. Checked by hand: the pattern is fixed, and
+// a regular expression would be compiled into every test program using it.
+inline bool isTimeStamp(std::string_view text) {
+  static constexpr std::string_view shape = "dddd/dd/dd dd:dd:dd ";
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
+  }
+  const auto number = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  const int month = number(5), day = number(8);
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && number(11) <= 23 &&
+         number(14) <= 59 && number(17) <= 59;
+}
+
 // A fatal line: "YYYY/MM/DD HH:MM:SS message\n" and nothing else.
 inline void fatalLine(const std::string& err, const std::string& message) {
-  static const std::regex stamp(
-      R"(\d{4}/(0[1-9]|1[0-2])/(0[1-9]|[12]\d|3[01]) ([01]\d|2[0-3]):[0-5]\d:[0-5]\d )");
   ASSERT_GE(err.size(), 20u) << err;
-  EXPECT_TRUE(std::regex_match(err.substr(0, 20), stamp)) << err;
+  EXPECT_TRUE(isTimeStamp(std::string_view(err).substr(0, 20))) << err;
   EXPECT_EQ(err.substr(20), message + "\n");
 }
 
 // A fatal line whose message begins with `prefix`; what follows it is
 // worded by another layer.
 inline void fatalLineStartingWith(const std::string& err, const std::string& prefix) {
-  static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
   ASSERT_GE(err.size(), 20u) << err;
-  EXPECT_TRUE(std::regex_match(err.substr(0, 20), stamp)) << err;
+  EXPECT_TRUE(isTimeStamp(std::string_view(err).substr(0, 20))) << err;
   EXPECT_TRUE(err.substr(20).starts_with(prefix)) << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
