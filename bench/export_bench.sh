@@ -9,8 +9,8 @@
 #   - the whole parallel export (-workers 2);
 #   - both again over the files of the export before them (a re-export,
 #     what operators do most), against the same run into an empty folder.
-# They run in turn, EXPORT_BENCH_REPEAT rounds (default 2), each after
-# `sync` and a pause; the best time of each counts.
+# After one unmeasured export, they run in turn, EXPORT_BENCH_REPEAT rounds
+# (default 2), each after `sync` and a pause; the best time of each counts.
 #
 #   bench/export_bench.sh [build-folder]
 # EXPORT_BENCH_ARTICLES and EXPORT_BENCH_DIR change the size and the place;
@@ -62,17 +62,24 @@ measure() {
   if ((kib > ${peak[$name]:-0})); then peak[$name]="$kib"; fi
 }
 
+# One export first that is not measured: the database was just written and
+# the disk is still busy with it, which made the first measured run an
+# outlier at a million articles. It also tells the floor what to write.
+sync
+if ! "$build/snipsite" -workers 1 >"$work/out.txt" 2>"$work/err.txt"; then
+  echo "export bench: the first export failed" >&2
+  tail -5 "$work/err.txt" >&2
+  exit 1
+fi
+if grep -q "Warning" "$work/out.txt"; then
+  echo "export bench: the export printed warnings:" >&2
+  grep -m 5 "Warning" "$work/out.txt" >&2
+  exit 1
+fi
+(cd "$project/export" && find . -type f -printf '%s %P\n') >"$work/manifest.txt"
+
 for ((round = 1; round <= repeat; round++)); do
   measure sequential "$build/snipsite" -workers 1
-  if grep -q "Warning" "$work/out.txt"; then
-    echo "export bench: the export printed warnings:" >&2
-    grep -m 5 "Warning" "$work/out.txt" >&2
-    exit 1
-  fi
-  if ((round == 1)); then
-    # What the export wrote, for the floor.
-    (cd "$project/export" && find . -type f -printf '%s %P\n') >"$work/manifest.txt"
-  fi
   measure re-sequential "$build/snipsite" -workers 1
   measure re-parallel "$build/snipsite" -workers 2
   measure floor "$build/export_floor_bench" "$work/manifest.txt" "$project/export"
