@@ -64,6 +64,10 @@ int errnoFromSystem(DWORD code) {
   }
 }
 
+// The permission a new file gets from `mode`: Windows knows only read-only
+// or not, and the owner's write bit decides.
+int createPermission(int mode) { return (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD; }
+
 }  // namespace
 
 const PathStyle kNativePathStyle = PathStyle::kWindows;
@@ -123,21 +127,18 @@ int openForReading(const std::string& path) {
 
 int createFile(const std::string& path, bool readable, int mode) {
   const int access = readable ? _O_RDWR : _O_WRONLY;
-  // Windows knows only read-only or not: the owner's write bit decides.
-  const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
   return _wopen(wide(path).c_str(), access | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                permission);
+                createPermission(mode));
 }
 
 int openToOverwrite(const std::string& path, int mode) {
-  const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
-  return _wopen(wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, permission);
+  return _wopen(wide(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                createPermission(mode));
 }
 
 int createNewFile(const std::string& path, int mode) {
-  const int permission = (mode & 0200) != 0 ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
   return _wopen(wide(path).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                permission);
+                createPermission(mode));
 }
 
 int64_t regularFileSize(int fd) {
