@@ -11,6 +11,7 @@
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
+#include "records/article_prefetch.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle
   std::vector<ArticleMeta> related;  // room reused from page to page
   for (size_t i = 0; i < batch.size(); ++i) {
     const SnippetArticle& article = batch[i];
+    prefetchAhead(batch, i + 1);
     copyRelated(metas, i < relatedMap.size() ? relatedMap[i] : std::span<const size_t>(), related);
     Result<std::string> page = fail("");
     try {

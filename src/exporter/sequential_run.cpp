@@ -7,6 +7,7 @@
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
+#include "records/article_prefetch.h"
 
 void SiteExporter::runSequential(std::span<const SnippetArticle> articles) {
   relatedBuffer_.clear();
@@ -20,7 +21,10 @@ void SiteExporter::runSequential(std::span<const SnippetArticle> articles) {
   int64_t currentSplitNum = 0;
   std::unique_ptr<SitemapFile> sitemap;
   std::unique_ptr<SerialExecutor> writer;
-  for (const SnippetArticle& row : articles) {
+  if (!articles.empty()) prefetchArticleHeaders(articles[0]);
+  for (size_t i = 0; i < articles.size(); ++i) {
+    const SnippetArticle& row = articles[i];
+    prefetchAhead(articles, i + 1);
     const int64_t splitFolderNum = articleCount_ / splitSize + 1;
     ++articleCount_;
     if (splitFolderNum != currentSplitNum) {
