@@ -57,23 +57,54 @@ const unsigned char* findSpecialPortable(const unsigned char* p, const unsigned 
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same 32 bytes at a time, with the exact place of the first hit.
+// The special bytes of a 32-byte block, one bit each.
+__attribute__((target("avx2"))) unsigned specialMask32(const unsigned char* p) {
+  const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i hits = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('&')),
+                      _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\''))),
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('<')),
+                                      _mm256_cmpeq_epi8(block, _mm256_set1_epi8('>'))),
+                      _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"'))));
+  return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+}
+
+// The same for a 16-byte block.
+__attribute__((target("avx2"))) unsigned specialMask16(const unsigned char* p) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8('\''))),
+                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// The same 32 bytes at a time, with the exact place of the first hit. The
+// bytes after the last whole block are looked at with one more load that
+// ends where the text ends, overlapping bytes already looked at (masked
+// off), rather than one at a time: titles and addresses are short, and
+// their last bytes were most of the work.
 __attribute__((target("avx2"))) const unsigned char* findSpecialAvx2(const unsigned char* p,
                                                                      const unsigned char* end) {
-  const __m256i amp = _mm256_set1_epi8('&');
-  const __m256i apos = _mm256_set1_epi8('\'');
-  const __m256i lt = _mm256_set1_epi8('<');
-  const __m256i gt = _mm256_set1_epi8('>');
-  const __m256i quot = _mm256_set1_epi8('"');
+  const unsigned char* const begin = p;
   while (end - p >= 32) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hits = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(block, amp), _mm256_cmpeq_epi8(block, apos)),
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, lt), _mm256_cmpeq_epi8(block, gt)),
-                        _mm256_cmpeq_epi8(block, quot)));
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
-    if (mask != 0) return p + __builtin_ctz(mask);
+    if (const unsigned mask = specialMask32(p)) return p + __builtin_ctz(mask);
     p += 32;
+  }
+  if (p == end) return end;
+  const ptrdiff_t size = end - begin;
+  if (size >= 32) {
+    const unsigned char* last = end - 32;
+    const unsigned mask = specialMask32(last) >> (p - last);
+    return mask != 0 ? p + __builtin_ctz(mask) : end;
+  }
+  if (size >= 16) {
+    if (const unsigned mask = specialMask16(p)) return p + __builtin_ctz(mask);
+    const unsigned char* last = end - 16;
+    const unsigned mask = specialMask16(last) >> (p + 16 - last);
+    return mask != 0 ? p + 16 + __builtin_ctz(mask) : end;
   }
   return findSpecialPortable(p, end);
 }

@@ -43,6 +43,21 @@ TEST(HtmlEscape, FindsSpecialBytesAtEveryPositionOfLongText) {
       }
     }
   }
+  // After a hit the scan goes on from the next byte; the bytes it already
+  // passed must not be found again, nor a second hit missed.
+  for (size_t length : {17u, 33u, 40u, 70u}) {
+    for (size_t first = 0; first < length; ++first) {
+      for (size_t second = first + 1; second < length; ++second) {
+        std::string input(length, 'x');
+        input[first] = '<';
+        input[second] = '&';
+        std::string expected = std::string(first, 'x') + "&lt;" +
+                               std::string(second - first - 1, 'x') + "&amp;" +
+                               std::string(length - second - 1, 'x');
+        ASSERT_EQ(htmlEscape(input), expected) << length << " " << first << " " << second;
+      }
+    }
+  }
   const std::string dense(40, '<');
   std::string expected;
   for (int i = 0; i < 40; ++i) expected += "&lt;";
