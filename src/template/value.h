@@ -44,6 +44,16 @@ struct Value {
   size_t size = 0;  // string length or list length
 
   Value() : integer(0) {}
+  // Copied member by member: a value is usually just written by a field
+  // getter or a constructor, a member at a time, and a copy that read it
+  // in one wide load would wait for those stores to reach memory.
+  Value(const Value& other) : kind(other.kind), integer(other.integer), size(other.size) {}
+  Value& operator=(const Value& other) {
+    kind = other.kind;
+    integer = other.integer;
+    size = other.size;
+    return *this;
+  }
 
   static Value missing() { return Value(); }
   static Value unset() {
