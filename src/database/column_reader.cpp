@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/exact_room.h"
+#include "base/string_room.h"
 #include "database/date_normalize.h"
 
 std::optional<int64_t> parseDecimalInt64(std::string_view text) {
@@ -48,7 +48,7 @@ void assignBytes(std::string& out, const void* data, int size) {
     out.clear();
     return;
   }
-  assignExactly(out, std::string_view(static_cast<const char*>(data), static_cast<size_t>(size)));
+  assignInRoom(out, std::string_view(static_cast<const char*>(data), static_cast<size_t>(size)));
 }
 
 void formatInteger(int64_t value, std::string& out) {

@@ -11,7 +11,7 @@
 #endif
 
 #include "base/cpu_features.h"
-#include "base/exact_room.h"
+#include "base/string_room.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ bool JsonReader::readString(std::string& out) {
   p_ = findStringSpecial(p_, end_);
   if (p_ != end_ && *p_ == '"') {
     // No escape: one copy of the whole run.
-    assignExactly(out, std::string_view(start, static_cast<size_t>(p_ - start)));
+    assignInRoom(out, std::string_view(start, static_cast<size_t>(p_ - start)));
     ++p_;
     return true;
   }
@@ -196,7 +196,7 @@ bool JsonReader::readString(std::string& out) {
     close = findStringSpecial(close + std::min<ptrdiff_t>(2, end_ - close), end_);
   }
   out.clear();
-  reserveExactly(out, static_cast<size_t>(close - start));
+  reserveRoom(out, static_cast<size_t>(close - start));
   p_ = start;
   for (;;) {
     const char* run = p_;
