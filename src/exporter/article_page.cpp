@@ -62,10 +62,14 @@ std::string articleSchema(std::string_view title, std::string_view imageURL,
   std::string schema;
   schema.reserve(180 + title.size() + imageURL.size() + createdAt.size() + authorName.size());
   schema.append("{\"@context\":\"").append(kSchemaContext);
-  schema.append("\",\"@type\":\"Article\",\"headline\":\"").append(escapeJSON(title));
-  schema.append("\",\"image\":\"").append(escapeJSON(imageURL));
-  schema.append("\",\"datePublished\":\"").append(escapeJSON(createdAt));
-  schema.append("\",\"author\":{\"@type\":\"Person\",\"name\":\"").append(escapeJSON(authorName));
+  schema.append("\",\"@type\":\"Article\",\"headline\":\"");
+  appendJSONEscaped(schema, title);
+  schema.append("\",\"image\":\"");
+  appendJSONEscaped(schema, imageURL);
+  schema.append("\",\"datePublished\":\"");
+  appendJSONEscaped(schema, createdAt);
+  schema.append("\",\"author\":{\"@type\":\"Person\",\"name\":\"");
+  appendJSONEscaped(schema, authorName);
   schema.append("\"}}");
   return schema;
 }

@@ -45,10 +45,13 @@ class ContentWriter {
   }
 
   void writeRelatedHeading() {
-    const std::string keyword = pickRandomRelated(relatedKW_, usedRelated_);
-    if (keyword.empty()) return;
+    const size_t position = pickRelatedPosition(relatedKW_.size(), usedRelated_);
+    if (position == kNoRelated) return;
+    keyword_.clear();
+    appendUcwords(keyword_, relatedKW_[position]);
+    if (keyword_.empty()) return;
     result_.append("<h2>");
-    appendHtmlEscaped(result_, keyword);
+    appendHtmlEscaped(result_, keyword_);
     result_.append("</h2>");
   }
 
@@ -85,6 +88,7 @@ class ContentWriter {
   size_t dIdx_ = 0;
   size_t iIdx_ = 0;
   std::vector<bool> usedRelated_;
+  std::string keyword_;  // a heading's keyword, room reused between headings
 };
 
 }  // namespace
@@ -124,8 +128,13 @@ std::string renderSnippetContent(std::span<const std::string> descriptions,
 
 std::string pickRandomRelated(std::span<const std::string> relatedKW,
                               std::vector<bool>& usedRelated) {
-  const size_t count = relatedKW.size();
-  if (count < 2) return {};
+  const size_t position = pickRelatedPosition(relatedKW.size(), usedRelated);
+  if (position == kNoRelated) return {};
+  return Ucwords(relatedKW[position]);
+}
+
+size_t pickRelatedPosition(size_t count, std::vector<bool>& usedRelated) {
+  if (count < 2) return kNoRelated;
   if (usedRelated.size() < count) usedRelated.resize(count, false);
 
   size_t unused = 0;
@@ -150,5 +159,5 @@ std::string pickRandomRelated(std::span<const std::string> relatedKW,
     }
   }
   usedRelated[chosen] = true;
-  return Ucwords(relatedKW[chosen]);
+  return chosen;
 }

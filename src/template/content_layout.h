@@ -2,6 +2,7 @@
 // and ad blocks in one fixed order.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,3 +19,8 @@ std::string renderSnippetContent(std::span<const std::string> descriptions,
 // position in usedRelated (indexed by position). Empty when fewer than two.
 std::string pickRandomRelated(std::span<const std::string> relatedKW,
                               std::vector<bool>& usedRelated);
+
+// The position pickRandomRelated picks, recorded the same way; kNoRelated
+// when there are fewer than two keywords.
+inline constexpr size_t kNoRelated = static_cast<size_t>(-1);
+size_t pickRelatedPosition(size_t count, std::vector<bool>& usedRelated);

@@ -106,6 +106,12 @@ std::string_view trimWhiteSpace(std::string_view s) {
 std::string Ucwords(std::string_view s) {
   std::string out;
   out.reserve(s.size());
+  appendUcwords(out, s);
+  return out;
+}
+
+void appendUcwords(std::string& out, std::string_view s) {
+  const size_t start = out.size();
   size_t i = 0;
   while (i < s.size()) {
     // Skip the run of white space before the next word.
@@ -113,7 +119,7 @@ std::string Ucwords(std::string_view s) {
       i += length;
       continue;
     }
-    if (!out.empty()) out.push_back(' ');
+    if (out.size() != start) out.push_back(' ');
     // ASCII, most words' first byte, needs no decoding.
     if (const unsigned char first = byteAt(s, i); first < 0x80) {
       out.push_back(static_cast<char>(first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first));
@@ -131,7 +137,6 @@ std::string Ucwords(std::string_view s) {
     }
     out.append(s.data() + wordRestStart, i - wordRestStart);
   }
-  return out;
 }
 
 namespace {
@@ -158,14 +163,19 @@ void appendUnicodeEscape(std::string& out, unsigned char byte) {
 }  // namespace
 
 std::string escapeJSON(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 8);
+  appendJSONEscaped(out, s);
+  return out;
+}
+
+void appendJSONEscaped(std::string& out, std::string_view s) {
   // Replacing backslashes first and the others after is the same as one pass
   // that never looks at what it inserted. Beyond the five named escapes, the
   // text must be safe inside a script element and valid JSON: '<', '>' and
   // '&' could close the element or open markup, the other control
   // characters are not allowed raw in a JSON string, and U+2028 and U+2029
   // end a line in script. Each becomes a \u escape that decodes to itself.
-  std::string out;
-  out.reserve(s.size() + s.size() / 8);
   size_t runStart = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -215,5 +225,4 @@ std::string escapeJSON(std::string_view s) {
     runStart = i + 1;
   }
   out.append(s.data() + runStart, s.size() - runStart);
-  return out;
 }
