@@ -18,8 +18,27 @@ Status FdSink::write(std::string_view bytes) {
   return {};
 }
 
+namespace {
+
+// The buffer of the last writer this thread closed, for its next one: a
+// page is rendered through a writer of its own, and a fresh 64 KiB for
+// each page is an allocation the next page does not need.
+std::unique_ptr<char[]>& spareBuffer() {
+  thread_local std::unique_ptr<char[]> spare;
+  return spare;
+}
+
+}  // namespace
+
 bufferedWriter::bufferedWriter(Sink& destination)
-    : destination_(destination), buffer_(new char[kBufferSize]) {}
+    : destination_(destination), buffer_(std::move(spareBuffer())) {
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+}
+
+bufferedWriter::~bufferedWriter() {
+  std::unique_ptr<char[]>& spare = spareBuffer();
+  if (!spare) spare = std::move(buffer_);
+}
 
 Status bufferedWriter::writeSlow(std::string_view bytes) {
   if (error_) return std::unexpected(*error_);

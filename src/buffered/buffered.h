@@ -47,6 +47,7 @@ class bufferedWriter {
   static constexpr size_t kBufferSize = 65536;
 
   explicit bufferedWriter(Sink& destination);
+  ~bufferedWriter();
   bufferedWriter(const bufferedWriter&) = delete;
   bufferedWriter& operator=(const bufferedWriter&) = delete;
 

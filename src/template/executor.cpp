@@ -17,9 +17,54 @@ struct ExecError {
 
 enum class Flow { Normal, Break, Continue };
 
+// What an executor grows while it runs (its variable and argument stacks,
+// the text its functions make), kept for the next render on the same
+// thread: pages are rendered one after another, and would otherwise
+// allocate all of it again for each one.
+struct ExecutorRoom {
+  std::vector<Value> vars;
+  std::vector<Value> args;
+  TextStore store;
+  std::string scratch;
+};
+
+constexpr size_t kKeptValues = 1024;
+constexpr size_t kKeptScratch = 64 * 1024;
+
+ExecutorRoom& spareRoom() {
+  thread_local ExecutorRoom room;
+  return room;
+}
+
 class Executor {
  public:
-  Executor(const Tree& tree, bufferedWriter& out) : tree_(&tree), out_(out), ctx_(store_) {}
+  Executor(const Tree& tree, bufferedWriter& out) : tree_(&tree), out_(out), ctx_(store_) {
+    // A render inside a render (none today) would find the room taken and
+    // start empty, which is only slower.
+    ExecutorRoom& spare = spareRoom();
+    vars_ = std::move(spare.vars);
+    argStack_ = std::move(spare.args);
+    store_ = std::move(spare.store);
+    scratch_ = std::move(spare.scratch);
+    vars_.clear();
+    argStack_.clear();
+  }
+  ~Executor() {
+    // What an unusual template grew far beyond an ordinary page's needs
+    // is freed rather than kept.
+    if (vars_.capacity() > kKeptValues || argStack_.capacity() > kKeptValues ||
+        store_.capacity() > kKeptValues || scratch_.capacity() > kKeptScratch) {
+      return;
+    }
+    store_.releaseTo(0);
+    ExecutorRoom& spare = spareRoom();
+    spare.vars = std::move(vars_);
+    spare.args = std::move(argStack_);
+    spare.store = std::move(store_);
+    spare.scratch = std::move(scratch_);
+  }
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
 
   void run(const Value& dot) {
     vars_.reserve(32);

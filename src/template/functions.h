@@ -27,6 +27,17 @@ std::string_view paramTypeName(ParamType type);
 // back and reused with their capacity, so a loop of calls allocates once.
 class TextStore {
  public:
+  TextStore() = default;
+  // Moved whole, strings and their room; the source is left empty.
+  TextStore(TextStore&& other) noexcept { *this = std::move(other); }
+  TextStore& operator=(TextStore&& other) noexcept {
+    strings_ = std::move(other.strings_);
+    used_ = other.used_;
+    other.strings_.clear();
+    other.used_ = 0;
+    return *this;
+  }
+
   // An empty string that stays put until released.
   std::string& newString() {
     if (used_ == strings_.size()) strings_.push_back(std::make_unique<std::string>());
@@ -35,6 +46,8 @@ class TextStore {
     return s;
   }
   size_t mark() const { return used_; }
+  // How many strings it holds, in use or kept.
+  size_t capacity() const { return strings_.size(); }
   // Bytes held by the strings made since mark.
   uint64_t bytesSince(size_t mark) const {
     uint64_t n = 0;
