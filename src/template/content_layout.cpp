@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/random.h"
-#include "text/text.h"
-#include "text/html_escape.h"
 #include "template/styles.h"
+#include "text/html_escape.h"
+#include "text/text.h"
 
 namespace {
 
