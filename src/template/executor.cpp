@@ -142,6 +142,7 @@ class Executor {
 
   void walkAction(const Value& dot, const ActionNode* node) {
     line_ = node->line;
+    if (node->direct.base != DirectRead::Base::None && printDirect(dot, node->direct)) return;
     size_t mark = store_.mark();
     Value v = evalPipeline(dot, node->pipe);
     if (node->pipe->declSlots.empty()) print(v);
@@ -150,6 +151,23 @@ class Executor {
       produced_ -= store_.bytesSince(mark);
       store_.releaseTo(mark);
     }
+  }
+
+  // Prints what a direct read yields. False, having printed nothing, when
+  // the read fails: the pipeline then runs and reports the error.
+  bool printDirect(const Value& dot, const DirectRead& direct) {
+    Value v = dot;
+    if (direct.base == DirectRead::Base::Variable) {
+      v = slot(direct.slot);
+      if (v.kind == Kind::Unset) return false;
+    }
+    for (size_t i = 0; i < direct.idCount; ++i) {
+      Value next;
+      if (selectField(v, direct.ids[i], next) != FieldStatus::Found) return false;
+      v = next;
+    }
+    print(v);
+    return true;
   }
 
   [[gnu::noinline]] Flow walkNode(const Value& dot, const Node* node) {

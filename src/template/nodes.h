@@ -73,12 +73,25 @@ struct PipeNode : Node {
   std::vector<const CommandNode*> cmds;
 };
 
+// What an action that only prints a field or a variable reads: "{{.A}}",
+// "{{.A.B}}", "{{$x}}", "{{$x.A}}". Most actions of a page are such, and
+// the executor runs them from this, without walking the pipeline.
+struct DirectRead {
+  static constexpr size_t kMaxIds = 3;
+  enum class Base : uint8_t { None, Dot, Variable };
+  Base base = Base::None;
+  uint8_t idCount = 0;
+  uint16_t slot = 0;  // of the variable
+  FieldId ids[kMaxIds] = {};
+};
+
 struct ActionNode : Node {
   ActionNode(int l, const PipeNode* p) : Node(NodeType::Action, l), pipe(p) {}
   const PipeNode* pipe;
   // No variable is declared or assigned anywhere in the action, so what it
   // computes is dead once it has printed.
   bool storesNothing = false;
+  DirectRead direct;  // base None: the action is run through its pipeline
 };
 
 // if, range and with. Variables declared inside live in the slots

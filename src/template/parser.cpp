@@ -1,5 +1,7 @@
 #include "template/parser.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "template/functions.h"
@@ -254,7 +256,33 @@ class Parser {
     int declsBefore = declCount_;
     auto* node = make<ActionNode>(line, pipeline("command", TokenType::RightDelim));
     node->storesNothing = declCount_ == declsBefore;
+    node->direct = directRead(node->pipe);
     return node;
+  }
+
+  // The field or variable a pipeline only reads, when that is all it does.
+  static DirectRead directRead(const PipeNode* pipe) {
+    DirectRead direct;
+    if (!pipe->declSlots.empty() || pipe->cmds.size() != 1 || pipe->cmds[0]->args.size() != 1) {
+      return direct;
+    }
+    const Node* operand = pipe->cmds[0]->args[0];
+    const FieldChain* chain = nullptr;
+    if (operand->type == NodeType::Field) {
+      direct.base = DirectRead::Base::Dot;
+      chain = &static_cast<const FieldNode*>(operand)->chain;
+    } else if (operand->type == NodeType::Variable) {
+      const auto* variable = static_cast<const VariableNode*>(operand);
+      direct.base = DirectRead::Base::Variable;
+      direct.slot = variable->slot;
+      chain = &variable->chain;
+    } else {
+      return direct;
+    }
+    if (chain->ids.size() > DirectRead::kMaxIds) return DirectRead();
+    direct.idCount = static_cast<uint8_t>(chain->ids.size());
+    std::copy(chain->ids.begin(), chain->ids.end(), direct.ids);
+    return direct;
   }
 
   const Node* control(NodeType type, std::string_view context, int line) {
