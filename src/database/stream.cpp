@@ -12,6 +12,7 @@
 #include "database/posts_row.h"
 #include "database/read_ahead_vfs.h"
 #include "database/snippet_json.h"
+#include "records/article_prefetch.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
     const int64_t batchStart = lastID;
     bool firstRow = true;
     do {
+      prefetchArticleListRoom(article);
       if (Status read =
               readPostsRow(statement.get(), dateColumns, article, imagesScratch, imagesText);
           !read) {
@@ -114,6 +116,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
         decodeImages(imagesText, article.Images);
         if (!out.put(std::move(article))) return false;
         article = takeArticle(pool);
+        prefetchArticleRoom(article);
       }
       rc = sqlite3_step(statement.get());
     } while (rc == SQLITE_ROW);

@@ -35,6 +35,26 @@ void prefetchElements(const std::vector<T>& items) {
 
 inline void prefetchText(const std::string& s) { prefetchBytes(s.data(), s.size()); }
 
+// The same for bytes about to be written over: the line is fetched ready to
+// be changed, so the write does not have to ask the other cores again.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Processors without the instruction take it for a no-op.
+__attribute__((target("prfchw")))
+#endif
+inline void
+prefetchBytesToWrite(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  for (size_t offset = 0; offset < size; offset += kCacheLine) {
+    __builtin_prefetch(p + offset, 1);
+    asm volatile("" : : "r"(p + offset));
+  }
+}
+
+// The room of a string, which may hold more than its text.
+inline void prefetchRoomToWrite(const std::string& s) {
+  prefetchBytesToWrite(s.data(), s.capacity());
+}
+
 }  // namespace article_prefetch
 
 // The article's string headers: where each piece of its text lies.
@@ -65,4 +85,27 @@ inline void prefetchArticleText(const SnippetArticle& article) {
 inline void prefetchAhead(std::span<const SnippetArticle> articles, size_t next) {
   if (next < articles.size()) prefetchArticleText(articles[next]);
   if (next + 1 < articles.size()) prefetchArticleHeaders(articles[next + 1]);
+}
+
+// An article from the pool about to be filled again: first its lists'
+// string headers and its own strings' room, then, once the headers are at
+// hand, the room of the strings in its lists.
+inline void prefetchArticleRoom(const SnippetArticle& article) {
+  using namespace article_prefetch;
+  prefetchArticleHeaders(article);
+  prefetchRoomToWrite(article.Keyword);
+  prefetchRoomToWrite(article.Slug);
+  prefetchRoomToWrite(article.AITitle);
+  prefetchRoomToWrite(article.RawSnippet);
+  prefetchRoomToWrite(article.CreatedAt);
+}
+
+inline void prefetchArticleListRoom(const SnippetArticle& article) {
+  using namespace article_prefetch;
+  for (const Image& image : article.Images) {
+    prefetchRoomToWrite(image.ImageURL);
+    prefetchRoomToWrite(image.Title);
+  }
+  for (const std::string& paragraph : article.Snippet.Description) prefetchRoomToWrite(paragraph);
+  for (const std::string& keyword : article.Snippet.RelatedKW) prefetchRoomToWrite(keyword);
 }
