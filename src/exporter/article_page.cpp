@@ -28,7 +28,16 @@ constexpr std::string_view kIndexSlug = "index";
 }  // namespace
 
 std::string cutDescription(std::string_view text) {
-  if (text.size() <= kDescriptionMaxBytes) return std::string(text);
+  std::string result;
+  appendCutDescription(result, text);
+  return result;
+}
+
+void appendCutDescription(std::string& out, std::string_view text) {
+  if (text.size() <= kDescriptionMaxBytes) {
+    out.append(text);
+    return;
+  }
   size_t cut = kDescriptionMaxBytes;
   // Only the last three bytes can start a character that does not fit.
   // Invalid input (stray continuation bytes) is cut at 160 as it is.
@@ -40,39 +49,103 @@ std::string cutDescription(std::string_view text) {
     if (length > back) cut = start;
     break;
   }
-  std::string result;
-  result.reserve(cut + 3);
-  result.append(text.substr(0, cut)).append("...");
-  return result;
+  out.append(text.substr(0, cut)).append("...");
 }
 
 std::string pageDescription(const SnippetArticle& article, std::string_view title) {
   std::string description;
-  if (!article.Snippet.Description.empty()) {
-    description = cutDescription(article.Snippet.Description.front());
-  }
-  if (description.empty()) {
-    description.append("Explore ").append(title).append(" ideas and inspiration.");
-  }
+  appendPageDescription(description, article, title);
   return description;
+}
+
+void appendPageDescription(std::string& out, const SnippetArticle& article,
+                           std::string_view title) {
+  const size_t start = out.size();
+  if (!article.Snippet.Description.empty()) {
+    appendCutDescription(out, article.Snippet.Description.front());
+  }
+  if (out.size() == start) {
+    out.append("Explore ").append(title).append(" ideas and inspiration.");
+  }
 }
 
 std::string articleSchema(std::string_view title, std::string_view imageURL,
                           std::string_view createdAt, std::string_view authorName) {
   std::string schema;
   schema.reserve(180 + title.size() + imageURL.size() + createdAt.size() + authorName.size());
-  schema.append("{\"@context\":\"").append(kSchemaContext);
-  schema.append("\",\"@type\":\"Article\",\"headline\":\"");
-  appendJSONEscaped(schema, title);
-  schema.append("\",\"image\":\"");
-  appendJSONEscaped(schema, imageURL);
-  schema.append("\",\"datePublished\":\"");
-  appendJSONEscaped(schema, createdAt);
-  schema.append("\",\"author\":{\"@type\":\"Person\",\"name\":\"");
-  appendJSONEscaped(schema, authorName);
-  schema.append("\"}}");
+  appendArticleSchema(schema, title, imageURL, createdAt, authorName);
   return schema;
 }
+
+void appendArticleSchema(std::string& out, std::string_view title, std::string_view imageURL,
+                         std::string_view createdAt, std::string_view authorName) {
+  out.append("{\"@context\":\"").append(kSchemaContext);
+  out.append("\",\"@type\":\"Article\",\"headline\":\"");
+  appendJSONEscaped(out, title);
+  out.append("\",\"image\":\"");
+  appendJSONEscaped(out, imageURL);
+  out.append("\",\"datePublished\":\"");
+  appendJSONEscaped(out, createdAt);
+  out.append("\",\"author\":{\"@type\":\"Person\",\"name\":\"");
+  appendJSONEscaped(out, authorName);
+  out.append("\"}}");
+}
+
+namespace {
+
+// The texts an article page's record owns, lent to one page after another
+// on the same thread with the room they grew to, so that building a page
+// does not allocate them anew. Given back when the page is built.
+struct PageTexts {
+  std::string title;
+  std::string description;
+  std::string schema;
+  std::string canonical;
+  std::string body;
+};
+
+class BorrowedTexts {
+ public:
+  explicit BorrowedTexts(ArticleData& data) : data_(data) {
+    PageTexts& spare = spareTexts();
+    data_.Title.swap(spare.title);
+    data_.Description.swap(spare.description);
+    data_.Schema.swap(spare.schema);
+    data_.Canonical.swap(spare.canonical);
+    body.swap(spare.body);
+    data_.Title.clear();
+    data_.Description.clear();
+    data_.Schema.clear();
+    data_.Canonical.clear();
+    body.clear();
+  }
+  ~BorrowedTexts() {
+    PageTexts& spare = spareTexts();
+    giveBack(data_.Title, spare.title);
+    giveBack(data_.Description, spare.description);
+    giveBack(data_.Schema, spare.schema);
+    giveBack(data_.Canonical, spare.canonical);
+    giveBack(body, spare.body);
+  }
+  BorrowedTexts(const BorrowedTexts&) = delete;
+  BorrowedTexts& operator=(const BorrowedTexts&) = delete;
+
+  std::string body;  // the content body
+
+ private:
+  // An unusually long text is not kept: its room would stay taken.
+  static void giveBack(std::string& text, std::string& spare) {
+    constexpr size_t kKeptRoom = 64 * 1024;
+    if (text.capacity() <= kKeptRoom) text.swap(spare);
+  }
+  static PageTexts& spareTexts() {
+    thread_local PageTexts texts;
+    return texts;
+  }
+  ArticleData& data_;
+};
+
+}  // namespace
 
 Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article,
                                                    std::span<const ArticleMeta> relatedArticles,
@@ -80,15 +153,16 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
                                                    std::string_view footerInject,
                                                    std::string_view adsInject) const {
   ArticleData data;
-  data.Title = pageTitle(article);
-  data.Description = pageDescription(article, data.Title);
+  BorrowedTexts texts(data);
+  appendPageTitle(data.Title, article);
+  appendPageDescription(data.Description, article, data.Title);
   const std::string_view firstImageURL =
       article.Images.empty() ? std::string_view() : std::string_view(article.Images[0].ImageURL);
-  data.Schema = articleSchema(data.Title, firstImageURL, article.CreatedAt, authorName_);
+  appendArticleSchema(data.Schema, data.Title, firstImageURL, article.CreatedAt, authorName_);
 
-  const std::string contentBody =
-      renderSnippetContent(article.Snippet.Description, article.Images, article.Snippet.RelatedKW,
-                           adsInject, styleName_);
+  std::string& contentBody = texts.body;
+  appendSnippetContent(contentBody, article.Snippet.Description, article.Images,
+                       article.Snippet.RelatedKW, adsInject, styleName_);
 
   // The style's own template wins unless its file is missing; asked anew for
   // every page, so a file added or removed during a run takes effect.
@@ -100,7 +174,7 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
   const std::string_view templateName =
       styleFileMissing ? std::string_view("article.gohtml") : std::string_view(styleTemplateFile_);
 
-  data.Canonical = pageURL(article.Slug);
+  appendPageURL(data.Canonical, article.Slug);
   data.SiteName = siteName_;
   data.AuthorName = authorName_;
   data.Date = formatDate(article.CreatedAt);

@@ -98,8 +98,12 @@ std::string_view SiteExporter::injectFile(const std::string& key) const {
 std::string SiteExporter::pageURL(std::string_view slug) const {
   std::string url;
   url.reserve(baseURL_.size() + slug.size() + 6);
-  url.append(baseURL_).append("/").append(slug).append(".html");
+  appendPageURL(url, slug);
   return url;
+}
+
+void SiteExporter::appendPageURL(std::string& out, std::string_view slug) const {
+  out.append(baseURL_).append("/").append(slug).append(".html");
 }
 
 namespace {

@@ -6,17 +6,31 @@
 #include "text/text.h"
 
 std::string pageTitle(const SnippetArticle& article) {
+  std::string title;
+  appendPageTitle(title, article);
+  return title;
+}
+
+void appendPageTitle(std::string& out, const SnippetArticle& article) {
   // A title of only spaces is not empty and stays as it is.
-  if (!article.AITitle.empty()) return article.AITitle;
-  return Ucwords(article.Keyword);
+  if (!article.AITitle.empty()) {
+    out.append(article.AITitle);
+  } else {
+    appendUcwords(out, article.Keyword);
+  }
 }
 
 ArticleMeta articleMetaOf(const SnippetArticle& article) {
   ArticleMeta meta;
-  meta.Slug = article.Slug;
-  meta.Keyword = Ucwords(article.Keyword);
-  meta.Title = article.AITitle.empty() ? meta.Keyword : article.AITitle;
+  fillArticleMeta(meta, article);
   return meta;
+}
+
+void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article) {
+  meta.Slug.assign(article.Slug);
+  meta.Keyword.clear();
+  appendUcwords(meta.Keyword, article.Keyword);
+  meta.Title.assign(article.AITitle.empty() ? meta.Keyword : article.AITitle);
 }
 
 std::vector<size_t> pickRelatedPositions(size_t windowSize) {

@@ -18,9 +18,13 @@ inline constexpr size_t kFirstArticlesMax = 20;
 
 // The page title: AITitle, or Ucwords of the keyword when AITitle is empty.
 std::string pageTitle(const SnippetArticle& article);
+// The same, appended to `out`.
+void appendPageTitle(std::string& out, const SnippetArticle& article);
 
 // Slug, page title and Ucwords of the keyword.
 ArticleMeta articleMetaOf(const SnippetArticle& article);
+// The same into `meta`, whose strings keep their room.
+void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article);
 
 // The pick rule over a window of `windowSize` candidates, oldest first, as
 // positions in the window: all of them in order when there are at most 10,

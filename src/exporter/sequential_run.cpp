@@ -55,7 +55,14 @@ void SiteExporter::finishSplit(std::unique_ptr<SerialExecutor>& writer,
 
 void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter,
                                   SerialExecutor& writer) {
-  ArticleMeta meta = articleMetaOf(row);
+  // Once the window is full, its oldest entry leaves it; its strings are
+  // filled again for the newest.
+  ArticleMeta meta;
+  if (relatedBufferMax_ > 0 && relatedBuffer_.size() >= relatedBufferMax_) {
+    meta = std::move(relatedBuffer_.front());
+    relatedBuffer_.pop_front();
+  }
+  fillArticleMeta(meta, row);
   if (firstArticles_.size() < kFirstArticlesMax) firstArticles_.push_back(meta);
   relatedBuffer_.push_back(std::move(meta));
   if (relatedBuffer_.size() > relatedBufferMax_) relatedBuffer_.pop_front();
@@ -74,10 +81,12 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
         });
     return;
   }
-  writer.post([this, slug = row.Slug, content = std::move(*page), sitemapWriter] {
-    writeArticlePage(slug, content);
+  // The chunk's articles outlive the writer, which is finished before the
+  // run returns: the task reads the slug where it lies.
+  writer.post([this, &row, content = std::move(*page), sitemapWriter] {
+    writeArticlePage(row.Slug, content);
     // Listed even when the page file could not be created.
-    if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(slug));
+    if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(row.Slug));
   });
 }
 

@@ -75,6 +75,7 @@ class SiteExporter final : public Exporter {
   // Shared by both runs.
   void writeArticlePage(const std::string& slug, std::string_view page) const;
   std::string pageURL(std::string_view slug) const;
+  void appendPageURL(std::string& out, std::string_view slug) const;
   std::string_view injectFile(const std::string& key) const;
   // Renders through the engine; fails like any render when none is loaded.
   Result<std::string> render(std::string_view name, const ArticleData& data) const;

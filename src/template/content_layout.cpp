@@ -11,18 +11,20 @@
 namespace {
 
 // The state of one layout: everything is owned by the call, so several
-// articles can be laid out at once on different threads.
+// articles can be laid out at once on different threads. The body is
+// appended to the caller's string.
 class ContentWriter {
  public:
-  ContentWriter(std::span<const std::string> descriptions, std::span<const Image> images,
-                std::span<const std::string> relatedKW, std::string_view injectAds,
-                std::string_view templateType)
+  ContentWriter(std::string& out, std::span<const std::string> descriptions,
+                std::span<const Image> images, std::span<const std::string> relatedKW,
+                std::string_view injectAds, std::string_view templateType)
       : descriptions_(descriptions),
         images_(images),
         relatedKW_(relatedKW),
         injectAds_(injectAds),
-        markup_(styleMarkup(templateType)) {
-    result_.reserve(estimatedSize());
+        markup_(styleMarkup(templateType)),
+        result_(out) {
+    result_.reserve(result_.size() + estimatedSize());
   }
 
   void writeAd() { result_.append(injectAds_); }
@@ -58,8 +60,6 @@ class ContentWriter {
   bool imagesRemain() const { return iIdx_ < images_.size(); }
   bool paragraphsRemain() const { return dIdx_ < descriptions_.size(); }
 
-  std::string take() { return std::move(result_); }
-
  private:
   // Room for every piece with a little slack for escaping, so the body is
   // usually built without a single reallocation.
@@ -84,7 +84,7 @@ class ContentWriter {
   std::span<const std::string> relatedKW_;
   std::string_view injectAds_;
   StyleMarkup markup_;
-  std::string result_;
+  std::string& result_;
   size_t dIdx_ = 0;
   size_t iIdx_ = 0;
   std::vector<bool> usedRelated_;
@@ -97,8 +97,16 @@ std::string renderSnippetContent(std::span<const std::string> descriptions,
                                  std::span<const Image> images,
                                  std::span<const std::string> relatedKW, std::string_view injectAds,
                                  std::string_view templateType) {
+  std::string body;
+  appendSnippetContent(body, descriptions, images, relatedKW, injectAds, templateType);
+  return body;
+}
+
+void appendSnippetContent(std::string& out, std::span<const std::string> descriptions,
+                          std::span<const Image> images, std::span<const std::string> relatedKW,
+                          std::string_view injectAds, std::string_view templateType) {
   // The fixed order of every body; only the keywords of the headings vary.
-  ContentWriter w(descriptions, images, relatedKW, injectAds, templateType);
+  ContentWriter w(out, descriptions, images, relatedKW, injectAds, templateType);
   w.writeAd();                                      // 1
   w.writeParagraph();                               // 2
   w.writeParagraph();                               // 3
@@ -123,7 +131,6 @@ std::string renderSnippetContent(std::span<const std::string> descriptions,
   while (w.imagesRemain()) w.writeImage();          // 22
   while (w.paragraphsRemain()) w.writeParagraph();  // 23
   w.writeAd();                                      // 24
-  return w.take();
 }
 
 std::string pickRandomRelated(std::span<const std::string> relatedKW,

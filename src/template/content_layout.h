@@ -14,6 +14,10 @@ std::string renderSnippetContent(std::span<const std::string> descriptions,
                                  std::span<const Image> images,
                                  std::span<const std::string> relatedKW, std::string_view injectAds,
                                  std::string_view templateType);
+// The same, appended to `out`.
+void appendSnippetContent(std::string& out, std::span<const std::string> descriptions,
+                          std::span<const Image> images, std::span<const std::string> relatedKW,
+                          std::string_view injectAds, std::string_view templateType);
 
 // Picks the keyword of the next heading (never position 0) and records its
 // position in usedRelated (indexed by position). Empty when fewer than two.

@@ -40,6 +40,20 @@ TEST(PageDescription, FallsBackToTheExploreSentence) {
   EXPECT_EQ(pageDescription(article, "Garden"), "first");
 }
 
+TEST(PageDescription, AppendingKeepsWhatIsThereAndStillFallsBack) {
+  // Pages are built in strings reused from page to page: the fallback must
+  // depend on what this article gave, not on the string being empty.
+  SnippetArticle article;
+  article.Snippet.Description = {""};
+  std::string out = "kept|";
+  appendPageDescription(out, article, "Garden");
+  EXPECT_EQ(out, "kept|Explore Garden ideas and inspiration.");
+  article.Snippet.Description = {std::string(161, 'a')};
+  out = "kept|";
+  appendPageDescription(out, article, "Garden");
+  EXPECT_EQ(out, "kept|" + std::string(160, 'a') + "...");
+}
+
 TEST(ArticleSchema, IsExactWithEscapedValues) {
   EXPECT_EQ(
       articleSchema("A \"quoted\"\ttitle", "https://i/x.jpg?a=1&b=\\", "2024-03-05 14:07:09",
