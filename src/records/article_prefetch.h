@@ -12,47 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "base/prefetch.h"
 #include "records/article.h"
 
 namespace article_prefetch {
 
-constexpr size_t kCacheLine = 64;
-
-inline void prefetchBytes(const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  for (size_t offset = 0; offset < size; offset += kCacheLine) {
-    __builtin_prefetch(p + offset);
-    // A loop that only prefetches counts for the optimiser as one without
-    // effect, and it deletes it; this empty statement must stay.
-    asm volatile("" : : "r"(p + offset));
-  }
-}
-
 template <typename T>
 void prefetchElements(const std::vector<T>& items) {
-  prefetchBytes(items.data(), items.size() * sizeof(T));
+  prefetch::bytes(items.data(), items.size() * sizeof(T));
 }
 
-inline void prefetchText(const std::string& s) { prefetchBytes(s.data(), s.size()); }
-
-// The same for bytes about to be written over: the line is fetched ready to
-// be changed, so the write does not have to ask the other cores again.
-#if defined(__x86_64__) && defined(__GNUC__)
-// Processors without the instruction take it for a no-op.
-__attribute__((target("prfchw")))
-#endif
-inline void
-prefetchBytesToWrite(const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  for (size_t offset = 0; offset < size; offset += kCacheLine) {
-    __builtin_prefetch(p + offset, 1);
-    asm volatile("" : : "r"(p + offset));
-  }
-}
+inline void prefetchText(const std::string& s) { prefetch::bytes(s.data(), s.size()); }
 
 // The room of a string, which may hold more than its text.
 inline void prefetchRoomToWrite(const std::string& s) {
-  prefetchBytesToWrite(s.data(), s.capacity());
+  prefetch::bytesToWrite(const_cast<char*>(s.data()), s.capacity());
 }
 
 }  // namespace article_prefetch

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "base/prefetch.h"
 #include "buffered/buffered.h"
 #include "template/executor.h"
 #include "template/template_set.h"
@@ -74,7 +75,14 @@ Result<std::shared_ptr<tmpl::TemplateSet>> loadTemplateSet(const std::string& te
 template <class Record>
 Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view name,
                                  const Record& data) {
+  // Room for the page is taken before the template runs, as much as the
+  // last page this thread built (pages of a site are much alike), and asked
+  // for ready to be written: it last held a page another thread read, and
+  // copying the page into it cold would wait on every line.
+  thread_local size_t lastPageSize = 0;
   std::string page;
+  page.reserve(lastPageSize);
+  prefetch::bytesToWrite(page.data(), page.capacity());
   StringSink sink(page);
   bufferedWriter writer(sink);
   Status status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer);
@@ -84,6 +92,7 @@ Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view 
     return std::unexpected(wrapError(context, status.error()));
   }
   (void)writer.Flush();  // the destination is memory and cannot fail
+  lastPageSize = page.size();
   return page;
 }
 
