@@ -35,8 +35,9 @@ void ArticlePool::giveBack(std::vector<SnippetArticle>& articles) {
       if (!tooLargeToKeep(article)) spare_.push_back(std::move(article));
     }
   }
-  // Freed outside the lock: what was not kept.
-  std::vector<SnippetArticle>().swap(articles);
+  // Freed outside the lock: what was not kept. The list keeps its own
+  // room, for the next chunk.
+  articles.clear();
 }
 
 void ArticlePool::giveBack(SnippetArticle&& article) {

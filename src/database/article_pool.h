@@ -17,7 +17,8 @@ class ArticlePool {
   ArticlePool(const ArticlePool&) = delete;
   ArticlePool& operator=(const ArticlePool&) = delete;
 
-  // Takes every article out of `articles`, which is left empty.
+  // Takes every article out of `articles`, which is left empty with the
+  // room it had.
   void giveBack(std::vector<SnippetArticle>& articles);
   void giveBack(SnippetArticle&& article);
 

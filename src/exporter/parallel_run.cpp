@@ -12,6 +12,7 @@
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 #include "records/article_prefetch.h"
+#include "template/engine.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle
       continue;
     }
     writeArticlePage(article.Slug, *page);
+    TemplateEngine::RecyclePage(std::move(*page));
     // Sent even when the page file could not be created.
     sitemapChan.put(pageURL(article.Slug));
   }

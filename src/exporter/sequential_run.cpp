@@ -8,6 +8,7 @@
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 #include "records/article_prefetch.h"
+#include "template/engine.h"
 
 void SiteExporter::runSequential(std::span<const SnippetArticle> articles) {
   relatedBuffer_.clear();
@@ -83,10 +84,11 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   }
   // The chunk's articles outlive the writer, which is finished before the
   // run returns: the task reads the slug where it lies.
-  writer.post([this, &row, content = std::move(*page), sitemapWriter] {
+  writer.post([this, &row, content = std::move(*page), sitemapWriter]() mutable {
     writeArticlePage(row.Slug, content);
     // Listed even when the page file could not be created.
     if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(row.Slug));
+    TemplateEngine::RecyclePage(std::move(content));
   });
 }
 

@@ -122,9 +122,9 @@ RunReport runExport(Config config, const std::string& createCsv) {
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
       exportSite(config, (*mappings)[mappingIdx], chunk, report);
+      // Emptied with its room kept: the next site's chunk fills it again.
       releaseChunk(chunk, pool);
       ++mappingIdx;
-      if (mappingIdx < mappings->size()) chunk = reserveChunk(splitSize);
     }
   }
 

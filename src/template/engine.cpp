@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "base/platform.h"
-#include "base/prefetch.h"
 #include "buffered/buffered.h"
 #include "template/executor.h"
 #include "template/template_set.h"
@@ -72,17 +72,48 @@ Result<std::shared_ptr<tmpl::TemplateSet>> loadTemplateSet(const std::string& te
   return set;
 }
 
+// Pages handed back by the threads that wrote them, for renders to fill
+// again: a page is built on one thread and written out by another, and
+// freeing it there and allocating anew here costs the allocator more than
+// passing the room back. As many are kept as a sequential run has pages
+// waiting to be written, and none of unusual size.
+class PageRoom {
+ public:
+  void giveBack(std::string page) {
+    if (page.capacity() > kMaxKeptRoom) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pages_.size() < kMaxKeptPages) pages_.push_back(std::move(page));
+  }
+  std::string take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pages_.empty()) return std::string();
+    std::string page = std::move(pages_.back());
+    pages_.pop_back();
+    return page;
+  }
+
+ private:
+  static constexpr size_t kMaxKeptPages = 80;
+  static constexpr size_t kMaxKeptRoom = 64 * 1024;
+  std::mutex mutex_;
+  std::vector<std::string> pages_;
+};
+
+PageRoom& pageRoom() {
+  static PageRoom room;
+  return room;
+}
+
 template <class Record>
 Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view name,
                                  const Record& data) {
-  // Room for the page is taken before the template runs, as much as the
-  // last page this thread built (pages of a site are much alike), and asked
-  // for ready to be written: it last held a page another thread read, and
-  // copying the page into it cold would wait on every line.
+  // Room for the page is taken before the template runs: a page handed
+  // back, with as much room as the last page this thread built (pages of a
+  // site are much alike).
   thread_local size_t lastPageSize = 0;
-  std::string page;
+  std::string page = pageRoom().take();
+  page.clear();
   page.reserve(lastPageSize);
-  prefetch::bytesToWrite(page.data(), page.capacity());
   StringSink sink(page);
   bufferedWriter writer(sink);
   Status status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer);
@@ -110,6 +141,8 @@ Result<std::string> TemplateEngine::Render(std::string_view name, const ArticleD
 Result<std::string> TemplateEngine::Render(std::string_view name, const IndexData& data) const {
   return renderRecord(*templates_, name, data);
 }
+
+void TemplateEngine::RecyclePage(std::string page) { pageRoom().giveBack(std::move(page)); }
 
 Result<std::unique_ptr<TemplateEngine>> NewTemplateEngine(const std::string& templateDir) {
   auto set = loadTemplateSet(templateDir);

@@ -25,6 +25,11 @@ class TemplateEngine {
 
   const tmpl::TemplateSet& templates() const { return *templates_; }
 
+  // Hands back a page that has been written out: its room serves a later
+  // render, on any thread, instead of being freed by one thread and
+  // allocated again by another. A few dozen pages are kept at most.
+  static void RecyclePage(std::string page);
+
  private:
   std::shared_ptr<const tmpl::TemplateSet> templates_;
 };

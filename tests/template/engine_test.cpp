@@ -172,6 +172,24 @@ TEST_F(RenderTest, EmptyOutputAndPagesLargerThanTheBuffer) {
   EXPECT_EQ(*page, blocks[0] + blocks[1] + big);
 }
 
+TEST_F(RenderTest, PagesHandedBackLeaveNothingOfThemselvesInTheNextPage) {
+  load({{"article.gohtml", "<p>{{.Title}}</p>"}});
+  // Pages written out are handed back and their room serves later renders,
+  // possibly after a failed one: a new page holds its own bytes only.
+  TemplateEngine::RecyclePage(std::string(5000, 'o'));
+  TemplateEngine::RecyclePage(std::string(40, 'o'));
+  ArticleData data;
+  data.Title = "short";
+  for (int i = 0; i < 3; ++i) {
+    auto page = engine_->Render("article.gohtml", data);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(*page, "<p>short</p>");
+    TemplateEngine::RecyclePage(std::move(*page));
+    ArticleData none;
+    EXPECT_FALSE(engine_->Render("missing.gohtml", none));
+  }
+}
+
 // Many threads share one engine; each renders its own records and must
 // get exactly its own page every time.
 TEST_F(RenderTest, ConcurrentRendersEachGetTheirOwnPage) {
