@@ -57,8 +57,14 @@ uint64_t randomBelow(uint64_t bound) {
 }
 
 std::vector<size_t> randomPermutationPrefix(size_t n, size_t k) {
+  std::vector<size_t> positions;
+  randomPermutationPrefix(n, k, positions);
+  return positions;
+}
+
+void randomPermutationPrefix(size_t n, size_t k, std::vector<size_t>& positions) {
   k = std::min(k, n);
-  std::vector<size_t> positions(n);
+  positions.resize(n);
   for (size_t i = 0; i < n; ++i) positions[i] = i;
   // Fisher-Yates, stopped after the first k places are fixed.
   for (size_t i = 0; i < k; ++i) {
@@ -66,5 +72,4 @@ std::vector<size_t> randomPermutationPrefix(size_t n, size_t k) {
     std::swap(positions[i], positions[j]);
   }
   positions.resize(k);
-  return positions;
 }

@@ -13,3 +13,5 @@ uint64_t randomBelow(uint64_t bound);
 // The first k positions of a uniformly random permutation of 0..n-1
 // (k is clamped to n), drawn without replacement.
 std::vector<size_t> randomPermutationPrefix(size_t n, size_t k);
+// The same into `out`, reusing its room.
+void randomPermutationPrefix(size_t n, size_t k, std::vector<size_t>& out);

@@ -7,14 +7,14 @@
 
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <thread>
 
 #include "base/bounded_queue.h"
+#include "base/inline_task.h"
 
 class SerialExecutor {
  public:
-  using Task = std::function<void()>;
+  using Task = InlineTask;
 
   // At most `pending` posted tasks wait at a time (at least one). When no
   // thread can be started, every task runs at once inside post().

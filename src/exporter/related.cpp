@@ -34,13 +34,19 @@ void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article) {
 }
 
 std::vector<size_t> pickRelatedPositions(size_t windowSize) {
+  std::vector<size_t> positions;
+  pickRelatedPositions(windowSize, positions);
+  return positions;
+}
+
+void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out) {
   if (windowSize <= kRelatedPickCount) {
-    std::vector<size_t> all(windowSize);
-    for (size_t i = 0; i < windowSize; ++i) all[i] = i;
-    return all;
+    out.resize(windowSize);
+    for (size_t i = 0; i < windowSize; ++i) out[i] = i;
+    return;
   }
   // The first positions of a uniform permutation: distinct, random order.
-  return randomPermutationPrefix(windowSize, kRelatedPickCount);
+  randomPermutationPrefix(windowSize, kRelatedPickCount, out);
 }
 
 RelatedLists preComputeRelated(std::span<const SnippetArticle> articles) {

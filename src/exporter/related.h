@@ -30,6 +30,8 @@ void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article);
 // positions in the window: all of them in order when there are at most 10,
 // else the first 10 positions of a uniformly random permutation.
 std::vector<size_t> pickRelatedPositions(size_t windowSize);
+// The same into `out`, reusing its room.
+void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out);
 
 // The related lists of every article of a chunk, each a list of chunk
 // positions. Positions rather than copies of ArticleMeta keep a big chunk's

@@ -92,8 +92,9 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   });
 }
 
-void SiteExporter::getRelatedArticles(std::vector<ArticleMeta>& out) const {
-  copyRelated(relatedBuffer_, pickRelatedPositions(relatedBuffer_.size()), out);
+void SiteExporter::getRelatedArticles(std::vector<ArticleMeta>& out) {
+  pickRelatedPositions(relatedBuffer_.size(), relatedPicks_);
+  copyRelated(relatedBuffer_, relatedPicks_, out);
 }
 
 std::unique_ptr<SitemapFile> SiteExporter::initSitemap() const {

@@ -60,7 +60,7 @@ class SiteExporter final : public Exporter {
   static void finishSplit(std::unique_ptr<SerialExecutor>& writer,
                           std::unique_ptr<SitemapFile>& sitemap);
   // The related list of the newest article in relatedBuffer_, into `out`.
-  void getRelatedArticles(std::vector<ArticleMeta>& out) const;
+  void getRelatedArticles(std::vector<ArticleMeta>& out);
   std::unique_ptr<SitemapFile> initSitemap() const;
   static void finalizeSitemap(std::unique_ptr<SitemapFile>& sitemap);
 
@@ -108,4 +108,5 @@ class SiteExporter final : public Exporter {
   std::vector<ArticleMeta> firstArticles_;
   int64_t articleCount_ = 0;
   std::vector<ArticleMeta> related_;  // the current page's list, room reused
+  std::vector<size_t> relatedPicks_;  // its positions in relatedBuffer_, room reused
 };

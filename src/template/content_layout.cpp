@@ -10,7 +10,19 @@
 
 namespace {
 
-// The state of one layout: everything is owned by the call, so several
+// What a layout needs besides its output, kept per thread with its room for
+// the next article laid out there.
+struct LayoutScratch {
+  std::vector<bool> usedRelated;
+  std::string keyword;
+};
+
+LayoutScratch& layoutScratch() {
+  thread_local LayoutScratch scratch;
+  return scratch;
+}
+
+// The state of one layout: nothing is shared between calls, so several
 // articles can be laid out at once on different threads. The body is
 // appended to the caller's string.
 class ContentWriter {
@@ -23,8 +35,11 @@ class ContentWriter {
         relatedKW_(relatedKW),
         injectAds_(injectAds),
         markup_(styleMarkup(templateType)),
-        result_(out) {
+        result_(out),
+        usedRelated_(layoutScratch().usedRelated),
+        keyword_(layoutScratch().keyword) {
     result_.reserve(result_.size() + estimatedSize());
+    usedRelated_.clear();
   }
 
   void writeAd() { result_.append(injectAds_); }
@@ -87,8 +102,8 @@ class ContentWriter {
   std::string& result_;
   size_t dIdx_ = 0;
   size_t iIdx_ = 0;
-  std::vector<bool> usedRelated_;
-  std::string keyword_;  // a heading's keyword, room reused between headings
+  std::vector<bool>& usedRelated_;
+  std::string& keyword_;  // a heading's keyword
 };
 
 }  // namespace
