@@ -108,5 +108,8 @@ bool isStorableFileName(std::string_view name, std::string* reason);
 // two names with the same key are one file (letter case is ignored on
 // Windows).
 std::string fileNameKey(std::string_view name);
+// Whether fileNameKey differs from the name itself anywhere: callers that
+// only compare names may skip making keys where it does not.
+bool fileNameKeysFoldCase();
 
 }  // namespace platform

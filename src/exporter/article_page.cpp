@@ -199,7 +199,13 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
 }
 
 void SiteExporter::writeArticlePage(const std::string& slug, std::string_view page) const {
-  std::string outputPath = inFolder(exportPath_, slug + ".html");
+  // Built in strings this thread keeps: one page after another is written
+  // here.
+  thread_local std::string fileName;
+  thread_local std::string outputPath;
+  fileName.assign(slug).append(".html");
+  outputPath.clear();
+  appendInFolder(outputPath, exportPath_, fileName);
   // The page must lie directly in the site folder: a slug with a separator
   // is refused like a file that cannot be created.
   if (slug.find_first_of("/\\") != std::string::npos) {
@@ -210,7 +216,7 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
   }
   // Nor may the name mean anything but a plain file to the system (a
   // device, an alternate stream, a name it would silently change).
-  if (std::string reason; !platform::isStorableFileName(slug + ".html", &reason)) {
+  if (std::string reason; !platform::isStorableFileName(fileName, &reason)) {
     writeStdout("Warning: could not create file " + outputPath + ": open " + outputPath + ": " +
                 reason + "\n");
     countFailure(Failure::kPage);

@@ -60,6 +60,9 @@ namespace {
 // name one page file: the later page replaces the earlier, as with equal
 // slugs, and each such pair is told once.
 void warnCaseOnlySlugCollisions(std::span<const SnippetArticle> articles) {
+  // Where names are their own keys, two slugs name one file only when they
+  // are equal: nothing to warn of.
+  if (!platform::fileNameKeysFoldCase()) return;
   std::unordered_map<std::string, std::string_view> firstSlugOfFile;
   std::set<std::pair<std::string_view, std::string_view>> told;
   for (const SnippetArticle& article : articles) {

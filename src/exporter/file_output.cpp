@@ -17,7 +17,10 @@ namespace {
 // that is a symlink or a folder must behave like any other path.
 std::mutex& pathLock(std::string_view path) {
   static std::array<std::mutex, 64> stripes;
-  return stripes[std::hash<std::string>{}(platform::fileNameKey(path)) % stripes.size()];
+  const size_t hash = platform::fileNameKeysFoldCase()
+                          ? std::hash<std::string>{}(platform::fileNameKey(path))
+                          : std::hash<std::string_view>{}(path);
+  return stripes[hash % stripes.size()];
 }
 
 void warn(std::string_view what, std::string_view path, const Error& error) {
@@ -37,12 +40,16 @@ Error fileError(std::string_view op, std::string_view path, int err) {
 std::string inFolder(std::string_view folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
-  path.append(folder);
-  if (!path.empty() && !platform::isPathSeparator(path.back())) {
-    path.push_back(platform::pathSeparator());
-  }
-  path.append(name);
+  appendInFolder(path, folder, name);
   return path;
+}
+
+void appendInFolder(std::string& out, std::string_view folder, std::string_view name) {
+  out.append(folder);
+  if (!folder.empty() && !platform::isPathSeparator(folder.back())) {
+    out.push_back(platform::pathSeparator());
+  }
+  out.append(name);
 }
 
 Status makeFolderTree(const std::string& path) {

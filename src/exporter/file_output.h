@@ -14,6 +14,8 @@ Error fileError(std::string_view op, std::string_view path, int err);
 // `name` inside `folder`, without cleaning: the caller knows `name` is a
 // single path element. An empty folder means the current folder.
 std::string inFolder(std::string_view folder, std::string_view name);
+// The same, appended to `out`.
+void appendInFolder(std::string& out, std::string_view folder, std::string_view name);
 
 // Creates `path` and every missing parent with permission 0755.
 Status makeFolderTree(const std::string& path);

@@ -87,7 +87,12 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   writer.post([this, &row, content = std::move(*page), sitemapWriter]() mutable {
     writeArticlePage(row.Slug, content);
     // Listed even when the page file could not be created.
-    if (sitemapWriter != nullptr) sitemapWriter->add(pageURL(row.Slug));
+    if (sitemapWriter != nullptr) {
+      thread_local std::string url;  // room kept from page to page
+      url.clear();
+      appendPageURL(url, row.Slug);
+      sitemapWriter->add(url);
+    }
     TemplateEngine::RecyclePage(std::move(content));
   });
 }

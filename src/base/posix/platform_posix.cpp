@@ -170,4 +170,6 @@ bool isStorableFileName(std::string_view, std::string*) { return true; }
 
 std::string fileNameKey(std::string_view name) { return std::string(name); }
 
+bool fileNameKeysFoldCase() { return false; }
+
 }  // namespace platform

@@ -260,6 +260,8 @@ bool isStorableFileName(std::string_view name, std::string* reason) {
   return !problem;
 }
 
+bool fileNameKeysFoldCase() { return true; }
+
 std::string fileNameKey(std::string_view name) {
   // The file system compares names by their simple upper-case mapping.
   std::string key;
