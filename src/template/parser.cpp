@@ -1,7 +1,6 @@
 #include "template/parser.h"
 
 #include <algorithm>
-
 #include <string>
 
 #include "template/functions.h"
