@@ -22,9 +22,9 @@ LayoutScratch& layoutScratch() {
   return scratch;
 }
 
-// The state of one layout: nothing is shared between calls, so several
-// articles can be laid out at once on different threads. The body is
-// appended to the caller's string.
+// The state of one layout: nothing in it is shared with another thread, so
+// several articles can be laid out at once on different threads. The body
+// is appended to the caller's string.
 class ContentWriter {
  public:
   ContentWriter(std::string& out, std::span<const std::string> descriptions,
