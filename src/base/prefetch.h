@@ -26,8 +26,8 @@ inline void bytes(const void* data, size_t size) {
 __attribute__((target("prfchw")))
 #endif
 inline void
-bytesToWrite(void* data, size_t size) {
-  char* p = static_cast<char*>(data);
+bytesToWrite(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
   for (size_t offset = 0; offset < size; offset += kCacheLine) {
     __builtin_prefetch(p + offset, 1);
     asm volatile("" : : "r"(p + offset));

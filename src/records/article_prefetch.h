@@ -26,7 +26,7 @@ inline void prefetchText(const std::string& s) { prefetch::bytes(s.data(), s.siz
 
 // The room of a string, which may hold more than its text.
 inline void prefetchRoomToWrite(const std::string& s) {
-  prefetch::bytesToWrite(const_cast<char*>(s.data()), s.capacity());
+  prefetch::bytesToWrite(s.data(), s.capacity());
 }
 
 }  // namespace article_prefetch
