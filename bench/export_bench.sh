@@ -39,20 +39,21 @@ declare -A best peak user
 # name $1. A name starting with "re-" runs over the files the run before it
 # left; every other run starts from an empty export folder.
 measure() {
-  local name="$1" seconds kib cpu
+  local name="$1" seconds kib cpu sys
   shift
   [[ "$name" == re-* ]] || rm -rf "$project/export"
   sync
   # The file system keeps just-deleted inodes aside for a few seconds; a run
   # started at once would create its files around them.
   sleep "${EXPORT_BENCH_SETTLE:-6}"
-  if ! /usr/bin/time -f "%e %M %U" -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+  if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
     echo "export bench: $name failed" >&2
     tail -5 "$work/err.txt" >&2
     exit 1
   fi
-  read -r seconds kib cpu <"$work/time.txt"
-  echo "  $name: $seconds s, user $cpu s, peak $((kib / 1024)) MiB" >&2
+  read -r seconds kib cpu sys <"$work/time.txt"
+  # System time tells file-system trouble from a slower program.
+  echo "  $name: $seconds s, user $cpu s, system $sys s, peak $((kib / 1024)) MiB" >&2
   if [[ -z "${best[$name]:-}" ]] || awk -v a="$seconds" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'; then
     best[$name]="$seconds"
   fi
