@@ -265,51 +265,53 @@ void appendFloat(std::string& out, const Spec& spec, double f, char verb) {
   appendPadded(out, padSpec, num);
 }
 
-void appendQuotedRune(std::string& out, int32_t r) {
-  out += '\'';
-  if (r < 0 || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = kReplacementRune;
-  char buf[16];
+// A rune that is not shown as it is: a one-letter escape for the usual
+// control characters, else its code after \x, \u or \U.
+void appendRuneEscape(std::string& out, int32_t r) {
   switch (r) {
     case '\a':
       out += "\\a";
-      break;
+      return;
     case '\b':
       out += "\\b";
-      break;
+      return;
     case '\f':
       out += "\\f";
-      break;
+      return;
     case '\n':
       out += "\\n";
-      break;
+      return;
     case '\r':
       out += "\\r";
-      break;
+      return;
     case '\t':
       out += "\\t";
-      break;
+      return;
     case '\v':
       out += "\\v";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\'':
-      out += "\\'";
-      break;
-    default:
-      if (isPrintRune(r)) {
-        appendRune(out, r);
-      } else if (r < 0x80) {
-        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
-        out += buf;
-      } else if (r < 0x10000) {
-        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(r));
-        out += buf;
-      } else {
-        std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(r));
-        out += buf;
-      }
+      return;
+  }
+  char buf[16];
+  if (r < 0x80) {
+    std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
+  } else if (r < 0x10000) {
+    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(r));
+  } else {
+    std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(r));
+  }
+  out += buf;
+}
+
+void appendQuotedRune(std::string& out, int32_t r) {
+  out += '\'';
+  if (r < 0 || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = kReplacementRune;
+  if (r == '\\' || r == '\'') {
+    out += '\\';
+    out += static_cast<char>(r);
+  } else if (isPrintRune(r)) {
+    appendRune(out, r);
+  } else {
+    appendRuneEscape(out, r);
   }
   out += '\'';
 }
@@ -317,12 +319,12 @@ void appendQuotedRune(std::string& out, int32_t r) {
 // A double-quoted literal with escapes, as %q prints text.
 void appendQuoted(std::string& out, std::string_view s, bool asciiOnly) {
   out += '"';
-  char buf[16];
   for (size_t i = 0; i < s.size();) {
     int32_t r;
     bool valid = validRuneAt(s, i);
     size_t n = decodeRune(s, i, &r);
     if (!valid) {
+      char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
       out += buf;
       i += n;
@@ -338,38 +340,7 @@ void appendQuoted(std::string& out, std::string_view s, bool asciiOnly) {
       appendRune(out, r);
       continue;
     }
-    switch (r) {
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
-      default:
-        if (r < 0x20 || r == 0x7F) {
-          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(r));
-        } else if (r < 0x10000) {
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(r));
-        } else {
-          std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(r));
-        }
-        out += buf;
-    }
+    appendRuneEscape(out, r);
   }
   out += '"';
 }
