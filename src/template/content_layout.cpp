@@ -58,7 +58,7 @@ class ContentWriter {
 
   void writeImage() {
     if (iIdx_ >= images_.size()) return;
-    appendFigure(result_, markup_.figureFormat, images_[iIdx_++]);
+    appendFigure(result_, *markup_.figure, images_[iIdx_++]);
   }
 
   void writeRelatedHeading() {
@@ -84,7 +84,7 @@ class ContentWriter {
         markup_.paragraphOpening.size() + markup_.paragraphClosing.size() + 7;
     for (const std::string& paragraph : descriptions_) size += paragraph.size() + paragraphMarkup;
     for (const Image& image : images_) {
-      size += markup_.figureFormat.size() + image.ImageURL.size() + 2 * image.Title.size();
+      size += markup_.figure->literalSize + image.ImageURL.size() + 2 * image.Title.size();
     }
     size_t longestKeyword = 0;
     for (const std::string& keyword : relatedKW_) {

@@ -1,14 +1,13 @@
 #include "template/functions.h"
 
-#include <array>
 #include <string>
 
 #include "template/escapers.h"
-#include "text/format_date.h"
-#include "text/html_escape.h"
 #include "template/record_model.h"
 #include "template/styles.h"
 #include "template/value_format.h"
+#include "text/format_date.h"
+#include "text/html_escape.h"
 
 namespace tmpl {
 namespace {
@@ -28,23 +27,9 @@ bool safe(CallContext&, Args args, Value& result) {
   return true;
 }
 
-// The bytes that htmlEscape replaces.
-constexpr std::array<bool, 256> kHtmlSpecial = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("&'<>\"")) t[c] = true;
-  return t;
-}();
-
-bool needsHtmlEscape(std::string_view s) {
-  for (char c : s) {
-    if (kHtmlSpecial[static_cast<unsigned char>(c)]) return true;
-  }
-  return false;
-}
-
 bool htmlEscapeFn(CallContext& ctx, Args args, Value& result) {
   std::string_view s = args[0].string();
-  if (!needsHtmlEscape(s)) {
+  if (!hasHtmlSpecial(s)) {
     result = args[0];  // nothing to escape: no copy
     return true;
   }

@@ -18,47 +18,80 @@ constexpr std::array<ParagraphWrap, 3> kParagraphWraps = {{
     {"cyberpunk", "<div class=\"mb-6 opacity-90 leading-relaxed\">", "</div>"},
 }};
 
+// Cuts a format the way it prints: each "%s" takes the next of the three
+// arguments, "%%" and any other "%" with a byte after it print one percent
+// sign (that byte is dropped), and everything else is copied.
+constexpr FigureMarkup cutFigureFormat(std::string_view format) {
+  FigureMarkup markup;
+  auto add = [&](FigureMarkup::Piece piece) {
+    // More pieces than the markup holds do not compile.
+    if (markup.count == markup.pieces.size()) throw "figure format cut into too many pieces";
+    markup.pieces[markup.count++] = piece;
+    markup.literalSize += piece.text.size();
+  };
+  auto addRun = [&](std::string_view run) {
+    if (!run.empty()) add({run, -1});
+  };
+  int next = 0;
+  size_t runStart = 0;
+  for (size_t i = format.find('%'); i != std::string_view::npos && i + 1 < format.size();
+       i = format.find('%', runStart)) {
+    if (format[i + 1] == 's' && next < 3) {
+      addRun(format.substr(runStart, i - runStart));
+      add({std::string_view(), next++});
+    } else {
+      addRun(format.substr(runStart, i + 1 - runStart));  // up to and with the '%'
+    }
+    runStart = i + 2;
+  }
+  addRun(format.substr(runStart));
+  return markup;
+}
+
 struct FigureFormat {
   std::string_view style;
-  std::string_view format;  // three "%s": source, alternative text, caption
+  FigureMarkup markup;
 };
 
 constexpr std::array<FigureFormat, 7> kFigureFormats = {{
     {"monochrome",
-     "<figure class=\"my-12 p-1 bg-white\"><img src=\"%s\" alt=\"%s\" "
-     "class=\"w-full\"><figcaption class=\"text-sm text-gray-400 mt-2 text-center "
-     "italic\">%s</figcaption></figure>"},
+     cutFigureFormat("<figure class=\"my-12 p-1 bg-white\"><img src=\"%s\" alt=\"%s\" "
+                     "class=\"w-full\"><figcaption class=\"text-sm text-gray-400 mt-2 text-center "
+                     "italic\">%s</figcaption></figure>")},
     {"high-contrast",
-     "<figure class=\"my-16 img-zoom\"><img src=\"%s\" alt=\"%s\" class=\"w-full "
-     "h-auto\"><figcaption class=\"text-sm text-gray-500 mt-3 "
-     "font-medium\">%s</figcaption></figure>"},
+     cutFigureFormat("<figure class=\"my-16 img-zoom\"><img src=\"%s\" alt=\"%s\" class=\"w-full "
+                     "h-auto\"><figcaption class=\"text-sm text-gray-500 mt-3 "
+                     "font-medium\">%s</figcaption></figure>")},
     {"glassmorphism",
-     "<figure class=\"my-6\"><img src=\"%s\" alt=\"%s\" class=\"w-full rounded-2xl "
-     "shadow-xl\"><figcaption class=\"text-sm text-white/60 mt-3 "
-     "text-center\">%s</figcaption></figure>"},
+     cutFigureFormat("<figure class=\"my-6\"><img src=\"%s\" alt=\"%s\" class=\"w-full rounded-2xl "
+                     "shadow-xl\"><figcaption class=\"text-sm text-white/60 mt-3 "
+                     "text-center\">%s</figcaption></figure>")},
     {"cyberpunk",
-     "<figure class=\"my-8 relative\"><img src=\"%s\" alt=\"%s\" class=\"w-full grayscale "
-     "hover:grayscale-0 transition-all duration-500 cyber-border\"><figcaption "
-     "class=\"text-xs text-cyan-400/60 mt-2 font-mono\">%s</figcaption></figure>"},
+     cutFigureFormat(
+         "<figure class=\"my-8 relative\"><img src=\"%s\" alt=\"%s\" class=\"w-full grayscale "
+         "hover:grayscale-0 transition-all duration-500 cyber-border\"><figcaption "
+         "class=\"text-xs text-cyan-400/60 mt-2 font-mono\">%s</figcaption></figure>")},
     {"pinterest",
-     "<figure><img src=\"%s\" style=\"width: 100%%; border-radius: 10px; margin: 20px 0;\" "
-     "alt=\"%s\"><figcaption style=\"font-size:0.85rem; color:#666; "
-     "text-align:center;\">%s</figcaption></figure>"},
+     cutFigureFormat(
+         "<figure><img src=\"%s\" style=\"width: 100%%; border-radius: 10px; margin: 20px 0;\" "
+         "alt=\"%s\"><figcaption style=\"font-size:0.85rem; color:#666; "
+         "text-align:center;\">%s</figcaption></figure>")},
     {"gallery",
-     "<figure class=\"image-section\" style=\"margin: 30px 0;\"><img src=\"%s\" "
-     "style=\"width: 100%%; border-radius: 12px;\" alt=\"%s\"><figcaption "
-     "style=\"font-size:0.8rem; color:#888; margin-top:8px; "
-     "text-align:center;\">%s</figcaption></figure>"},
+     cutFigureFormat("<figure class=\"image-section\" style=\"margin: 30px 0;\"><img src=\"%s\" "
+                     "style=\"width: 100%%; border-radius: 12px;\" alt=\"%s\"><figcaption "
+                     "style=\"font-size:0.8rem; color:#888; margin-top:8px; "
+                     "text-align:center;\">%s</figcaption></figure>")},
     {"bento",
-     "<figure class=\"my-4\"><img src=\"%s\" alt=\"%s\" class=\"w-full rounded-xl "
-     "shadow-sm\"><figcaption class=\"text-sm text-gray-500 mt-2\">%s</figcaption></figure>"},
+     cutFigureFormat(
+         "<figure class=\"my-4\"><img src=\"%s\" alt=\"%s\" class=\"w-full rounded-xl "
+         "shadow-sm\"><figcaption class=\"text-sm text-gray-500 mt-2\">%s</figcaption></figure>")},
 }};
 
-constexpr std::string_view kDefaultFigureFormat =
+constexpr FigureMarkup kDefaultFigure = cutFigureFormat(
     "<figure class=\"image-section\"><img src=\"%s\" class=\"section-image\" "
     "style=\"width:100%%; height:auto; border-radius:8px; margin: 20px 0;\" "
     "alt=\"%s\"><figcaption style=\"font-size:0.85rem; color:#666; "
-    "margin-top:8px;\">%s</figcaption></figure>";
+    "margin-top:8px;\">%s</figcaption></figure>");
 
 const ParagraphWrap* findParagraphWrap(std::string_view templateType) {
   for (const ParagraphWrap& wrap : kParagraphWraps) {
@@ -67,32 +100,25 @@ const ParagraphWrap* findParagraphWrap(std::string_view templateType) {
   return nullptr;
 }
 
-std::string_view figureFormatFor(std::string_view templateType) {
+const FigureMarkup& figureFor(std::string_view templateType) {
   for (const FigureFormat& figure : kFigureFormats) {
-    if (figure.style == templateType) return figure.format;
+    if (figure.style == templateType) return figure.markup;
   }
-  return kDefaultFigureFormat;
+  return kDefaultFigure;
 }
 
 }  // namespace
 
-// Each "%s" takes the next argument, escaped on the way in, and "%%" prints
-// one percent sign. Runs without a percent sign are copied whole.
-void appendFigure(std::string& out, std::string_view format, const Image& img) {
+void appendFigure(std::string& out, const FigureMarkup& figure, const Image& img) {
   const std::string_view arguments[3] = {img.ImageURL, img.Title, img.Title};
-  size_t next = 0;
-  size_t runStart = 0;
-  for (size_t i = format.find('%'); i != std::string_view::npos && i + 1 < format.size();
-       i = format.find('%', runStart)) {
-    out.append(format.data() + runStart, i - runStart);
-    if (format[i + 1] == 's' && next < 3) {
-      appendHtmlEscaped(out, arguments[next++]);
+  for (size_t i = 0; i < figure.count; ++i) {
+    const FigureMarkup::Piece& piece = figure.pieces[i];
+    if (piece.argument < 0) {
+      out.append(piece.text);
     } else {
-      out.push_back('%');
+      appendHtmlEscaped(out, arguments[piece.argument]);
     }
-    runStart = i + 2;
   }
-  out.append(format.data() + runStart, format.size() - runStart);
 }
 
 StyleMarkup styleMarkup(std::string_view templateType) {
@@ -101,7 +127,7 @@ StyleMarkup styleMarkup(std::string_view templateType) {
     markup.paragraphOpening = wrap->opening;
     markup.paragraphClosing = wrap->closing;
   }
-  markup.figureFormat = figureFormatFor(templateType);
+  markup.figure = &figureFor(templateType);
   return markup;
 }
 
@@ -118,7 +144,7 @@ void appendParagraphHTML(std::string& out, std::string_view content,
 }
 
 void appendImageHTML(std::string& out, const Image& img, std::string_view templateType) {
-  appendFigure(out, figureFormatFor(templateType), img);
+  appendFigure(out, figureFor(templateType), img);
 }
 
 std::string renderParagraphHTML(std::string_view content, std::string_view templateType) {

@@ -137,6 +137,12 @@ void appendHtmlEscaped(std::string& out, std::string_view s) {
   out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
 }
 
+bool hasHtmlSpecial(std::string_view s) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* const end = p + s.size();
+  return findSpecial(p, end) != end;
+}
+
 std::string htmlEscape(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 8);

@@ -7,3 +7,5 @@
 std::string htmlEscape(std::string_view s);
 // The same, appended to out.
 void appendHtmlEscaped(std::string& out, std::string_view s);
+// Whether s holds a byte that htmlEscape replaces.
+bool hasHtmlSpecial(std::string_view s);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,7 +25,11 @@ TEST(HtmlEscape, ReplacesFiveCharactersInOnePass) {
       {std::string("\0<", 2), std::string("\0&lt;", 5)},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(htmlEscape(c.input), c.expected) << c.input;
+  for (const Case& c : cases) {
+    EXPECT_EQ(htmlEscape(c.input), c.expected) << c.input;
+    // The test that spares a copy agrees with the escape itself.
+    EXPECT_EQ(hasHtmlSpecial(c.input), c.expected != c.input) << c.input;
+  }
 }
 
 TEST(HtmlEscape, FindsSpecialBytesAtEveryPositionOfLongText) {
@@ -40,8 +45,13 @@ TEST(HtmlEscape, FindsSpecialBytesAtEveryPositionOfLongText) {
         const std::string expected =
             std::string(position, 'x') + special.expected + std::string(length - position - 1, 'x');
         ASSERT_EQ(htmlEscape(input), expected) << length << " " << position;
+        ASSERT_TRUE(hasHtmlSpecial(input)) << length << " " << position;
       }
     }
+    // Bytes next to the special ones, and none of them, at every length.
+    const std::string plain(length, '%');
+    EXPECT_FALSE(hasHtmlSpecial(plain)) << length;
+    EXPECT_FALSE(hasHtmlSpecial(std::string_view(plain).substr(1))) << length;
   }
   // After a hit the scan goes on from the next byte; the bytes it already
   // passed must not be found again, nor a second hit missed.
