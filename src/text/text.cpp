@@ -3,6 +3,8 @@
 #include <utf8proc.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -153,6 +155,21 @@ constexpr std::array<bool, 256> kJsonAttention = [] {
   return table;
 }();
 
+// Sixteen bytes compared at once with the compiler's portable vector
+// extension (SSE2 on x86-64, NEON on ARM).
+using Block = unsigned char __attribute__((vector_size(16)));
+
+// Whether the block at `bytes` holds a byte escapeJSON must look at.
+bool blockNeedsJsonAttention(const unsigned char* bytes) {
+  Block block;
+  std::memcpy(&block, bytes, sizeof block);
+  const auto hits = (block < 0x20) | (block == '"') | (block == '\\') | (block == '<') |
+                    (block == '>') | (block == '&') | (block == 0xE2);
+  uint64_t halves[2];
+  std::memcpy(halves, &hits, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // The \u00XX escape of one byte below 0x80.
 void appendUnicodeEscape(std::string& out, unsigned char byte) {
   out.append("\\u00");
@@ -176,9 +193,15 @@ void appendJSONEscaped(std::string& out, std::string_view s) {
   // '&' could close the element or open markup, the other control
   // characters are not allowed raw in a JSON string, and U+2028 and U+2029
   // end a line in script. Each becomes a \u escape that decodes to itself.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
   size_t runStart = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+    // Stretches without a byte to look at are passed a block at a time.
+    while (s.size() - i >= sizeof(Block) && !blockNeedsJsonAttention(bytes + i)) {
+      i += sizeof(Block);
+    }
+    if (i == s.size()) break;
+    const unsigned char c = bytes[i];
     // Nearly every byte is one to copy: one table look settles it.
     if (!kJsonAttention[c]) continue;
     std::string_view replacement;

@@ -111,6 +111,31 @@ TEST(EscapeJSON, ShortEscapesForTheFiveAndUnicodeEscapesForScriptHazards) {
   for (const Case& c : cases) EXPECT_EQ(escapeJSON(c.input), c.expected) << c.input;
 }
 
+TEST(EscapeJSON, FindsEveryHazardWhereverItSitsInLongText) {
+  // Long text is passed a block at a time: a byte to escape must be found at
+  // every place, also a line separator whose three bytes span two blocks.
+  const std::vector<Case> hazards = {{"\"", "\\\""},
+                                     {"\\", "\\\\"},
+                                     {"\n", "\\n"},
+                                     {"\x01", "\\u0001"},
+                                     {"<", "\\u003c"},
+                                     {"&", "\\u0026"},
+                                     {"\xE2\x80\xA8", "\\u2028"},
+                                     {"\xE2\x80\xA7", "\xE2\x80\xA7"}};
+  for (size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 48u}) {
+    for (size_t position = 0; position < length; ++position) {
+      for (const Case& hazard : hazards) {
+        std::string input(length, 'x');
+        input.replace(position, 1, hazard.input);
+        const std::string expected =
+            std::string(position, 'x') + hazard.expected + std::string(length - position - 1, 'x');
+        ASSERT_EQ(escapeJSON(input), expected) << length << " " << position << " " << hazard.input;
+      }
+    }
+    EXPECT_EQ(escapeJSON(std::string(length, '\x7f')), std::string(length, '\x7f'));
+  }
+}
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   const std::vector<Case> cases = {
       {"  text  ", "text"},
