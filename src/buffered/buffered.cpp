@@ -33,45 +33,15 @@ std::unique_ptr<char[]>& spareBuffer() {
 bufferedWriter::bufferedWriter(Sink& destination)
     : destination_(destination), buffer_(std::move(spareBuffer())) {
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
-  data_ = buffer_.get();
-  room_ = kBufferSize;
 }
-
-bufferedWriter::bufferedWriter(char* window, size_t windowSize, Sink& overflow)
-    : destination_(overflow),
-      data_(window),
-      room_(windowSize),
-      inWindow_(true),
-      windowSize_(windowSize) {}
 
 bufferedWriter::~bufferedWriter() {
   std::unique_ptr<char[]>& spare = spareBuffer();
   if (!spare) spare = std::move(buffer_);
 }
 
-void bufferedWriter::leaveWindow() {
-  buffer_ = std::move(spareBuffer());
-  if (!buffer_) buffer_.reset(new char[kBufferSize]);
-  inWindow_ = false;
-  data_ = buffer_.get();
-  room_ = kBufferSize;
-  used_ = 0;
-}
-
 Status bufferedWriter::writeSlow(std::string_view bytes) {
   if (error_) return std::unexpected(*error_);
-  if (inWindow_) {
-    // The window is filled to its end, and the rest goes on in the buffer.
-    const size_t room = room_ - used_;
-    if (room > 0) std::memcpy(data_ + used_, bytes.data(), room);
-    bytes.remove_prefix(room);
-    leaveWindow();
-    if (bytes.size() <= room_) {
-      std::memcpy(data_, bytes.data(), bytes.size());
-      used_ = bytes.size();
-      return {};
-    }
-  }
   while (bytes.size() > kBufferSize - used_) {
     if (used_ == 0) {
       // Nothing buffered: a large block goes straight through.
@@ -80,22 +50,21 @@ Status bufferedWriter::writeSlow(std::string_view bytes) {
       return status;
     }
     const size_t room = kBufferSize - used_;
-    std::memcpy(data_ + used_, bytes.data(), room);
+    std::memcpy(buffer_.get() + used_, bytes.data(), room);
     used_ += room;
     bytes.remove_prefix(room);
     Status status = Flush();
     if (!status) return status;
   }
-  std::memcpy(data_ + used_, bytes.data(), bytes.size());
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
   return {};
 }
 
 Status bufferedWriter::Flush() {
   if (error_) return std::unexpected(*error_);
-  // Bytes in the window are in their place already.
-  if (inWindow_ || used_ == 0) return {};
-  Status status = destination_.write(std::string_view(data_, used_));
+  if (used_ == 0) return {};
+  Status status = destination_.write(std::string_view(buffer_.get(), used_));
   if (!status) {
     error_ = status.error();
     return status;

@@ -47,11 +47,6 @@ class bufferedWriter {
   static constexpr size_t kBufferSize = 65536;
 
   explicit bufferedWriter(Sink& destination);
-  // Writes into `window` first, the final place of the bytes (a page's own
-  // room, say), so that they are not copied there once more; only what
-  // does not fit goes through the buffer to `overflow`. windowUsed() tells
-  // how much of the window holds bytes: the window's bytes come first.
-  bufferedWriter(char* window, size_t windowSize, Sink& overflow);
   ~bufferedWriter();
   bufferedWriter(const bufferedWriter&) = delete;
   bufferedWriter& operator=(const bufferedWriter&) = delete;
@@ -59,9 +54,9 @@ class bufferedWriter {
   Status Write(std::string_view bytes) {
     // The common case, a piece that fits, stays inline: pages are written
     // in many small pieces.
-    if (bytes.size() <= room_ - used_ && !error_) {
+    if (bytes.size() <= kBufferSize - used_ && !error_) {
       if (bytes.empty()) return {};  // its data may be null, which memcpy must not see
-      std::memcpy(data_ + used_, bytes.data(), bytes.size());
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return {};
     }
@@ -70,20 +65,12 @@ class bufferedWriter {
   Status WriteString(std::string_view text) { return Write(text); }
   Status Flush();
 
-  size_t windowUsed() const { return inWindow_ ? used_ : windowSize_; }
-
  private:
   Status writeSlow(std::string_view bytes);
-  // Leaves the full window for the buffer.
-  void leaveWindow();
 
   Sink& destination_;
   std::unique_ptr<char[]> buffer_;
-  char* data_ = nullptr;  // the window or the buffer
-  size_t room_ = 0;       // bytes data_ holds
   size_t used_ = 0;
-  bool inWindow_ = false;
-  size_t windowSize_ = 0;
   std::optional<Error> error_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -105,43 +104,25 @@ PageRoom& pageRoom() {
   return room;
 }
 
-// The room of a thread's first page, before it knows how large pages are.
-constexpr size_t kFirstPageRoom = 16 * 1024;
-
 template <class Record>
 Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view name,
                                  const Record& data) {
-  // The page is written straight into its own room: a page handed back,
-  // with at least as much room as the last page this thread built (pages
-  // of a site are much alike). Only a page larger than that room goes
-  // partly through the writer's buffer, and is joined up afterwards.
+  // Room for the page is taken before the template runs: a page handed
+  // back, with as much room as the last page this thread built (pages of a
+  // site are much alike).
   thread_local size_t lastPageSize = 0;
   std::string page = pageRoom().take();
   page.clear();
-  std::string overflow;
-  StringSink overflowSink(overflow);
-  Status status;
-  std::exception_ptr failure;
-  const size_t room = std::max({page.capacity(), lastPageSize + lastPageSize / 8, kFirstPageRoom});
-  page.resize_and_overwrite(room, [&](char* window, size_t size) {
-    bufferedWriter writer(window, size, overflowSink);
-    try {
-      status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer);
-      (void)writer.Flush();  // the destination is memory and cannot fail
-    } catch (...) {
-      // Nothing may leave the room's filling but its length.
-      failure = std::current_exception();
-      return size_t{0};
-    }
-    return writer.windowUsed();
-  });
-  if (failure) std::rethrow_exception(failure);
+  page.reserve(lastPageSize);
+  StringSink sink(page);
+  bufferedWriter writer(sink);
+  Status status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer);
   if (!status) {
     std::string context = "error rendering template ";
     context.append(name);
     return std::unexpected(wrapError(context, status.error()));
   }
-  page.append(overflow);
+  (void)writer.Flush();  // the destination is memory and cannot fail
   lastPageSize = page.size();
   return page;
 }
