@@ -172,6 +172,23 @@ TEST_F(RenderTest, EmptyOutputAndPagesLargerThanTheBuffer) {
   EXPECT_EQ(*page, blocks[0] + blocks[1] + big);
 }
 
+TEST_F(RenderTest, PagesLargerOrSmallerThanTheRoomBeforeThemComeOutWhole) {
+  // A page is written into room sized by the pages before it; one that
+  // outgrows that room, fills it exactly or needs far less must still be
+  // exactly its own bytes.
+  load({{"article.gohtml", "<{{range .AIBlocks}}{{.}}{{end}}>"}});
+  for (size_t size :
+       {100u, 20000u, 16384u, 16385u, 22500u, 22501u, 70000u, 10u, 65536u, 65537u, 3u}) {
+    std::vector<std::string> blocks = {std::string(size, 'p'), "q"};
+    ArticleData data;
+    data.AIBlocks = blocks;
+    auto page = engine_->Render("article.gohtml", data);
+    ASSERT_TRUE(page) << size;
+    EXPECT_EQ(*page, "<" + blocks[0] + "q>") << size;
+    TemplateEngine::RecyclePage(std::move(*page));
+  }
+}
+
 TEST_F(RenderTest, PagesHandedBackLeaveNothingOfThemselvesInTheNextPage) {
   load({{"article.gohtml", "<p>{{.Title}}</p>"}});
   // Pages written out are handed back and their room serves later renders,
