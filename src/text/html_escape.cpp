@@ -11,6 +11,7 @@
 #endif
 
 #include "base/cpu_features.h"
+#include "text/byte_block.h"
 
 namespace {
 
@@ -31,26 +32,18 @@ constexpr std::array<unsigned char, 256> makeEntityIndex() {
 
 constexpr std::array<unsigned char, 256> kEntityIndex = makeEntityIndex();
 
-// Sixteen bytes compared at once with the compiler's portable vector
-// extension (SSE2 on x86-64, NEON on ARM).
-using Block = unsigned char __attribute__((vector_size(16)));
-
 bool blockHasSpecialByte(const unsigned char* bytes) {
-  Block block;
-  std::memcpy(&block, bytes, sizeof block);
-  const auto hits =
-      (block == '&') | (block == '\'') | (block == '<') | (block == '>') | (block == '"');
-  uint64_t halves[2];
-  std::memcpy(halves, &hits, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  const ByteBlock block = loadByteBlock(bytes);
+  return anyByteHit((block == '&') | (block == '\'') | (block == '<') | (block == '>') |
+                    (block == '"'));
 }
 
 // The first special byte in [p, end), or end.
 const unsigned char* findSpecialPortable(const unsigned char* p, const unsigned char* end) {
   // Most text has long stretches without a special byte: skip them a block
   // at a time, and look byte by byte only where a block has one.
-  while (end - p >= static_cast<ptrdiff_t>(sizeof(Block)) && !blockHasSpecialByte(p)) {
-    p += sizeof(Block);
+  while (end - p >= static_cast<ptrdiff_t>(sizeof(ByteBlock)) && !blockHasSpecialByte(p)) {
+    p += sizeof(ByteBlock);
   }
   while (p != end && kEntityIndex[*p] == 0) ++p;
   return p;

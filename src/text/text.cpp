@@ -2,9 +2,10 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
+
+#include "text/byte_block.h"
 
 namespace {
 
@@ -155,19 +156,25 @@ constexpr std::array<bool, 256> kJsonAttention = [] {
   return table;
 }();
 
-// Sixteen bytes compared at once with the compiler's portable vector
-// extension (SSE2 on x86-64, NEON on ARM).
-using Block = unsigned char __attribute__((vector_size(16)));
-
-// Whether the block at `bytes` holds a byte escapeJSON must look at.
-bool blockNeedsJsonAttention(const unsigned char* bytes) {
-  Block block;
-  std::memcpy(&block, bytes, sizeof block);
-  const auto hits = (block < 0x20) | (block == '"') | (block == '\\') | (block == '<') |
-                    (block == '>') | (block == '&') | (block == 0xE2);
-  uint64_t halves[2];
-  std::memcpy(halves, &hits, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+// The first byte at or after `i` that escapeJSON must look at, or `size`.
+// Stretches without one are passed a block at a time; a block that holds
+// one is looked at byte by byte.
+size_t nextJsonAttention(const unsigned char* bytes, size_t i, size_t size) {
+  for (;;) {
+    while (size - i >= sizeof(ByteBlock)) {
+      const ByteBlock block = loadByteBlock(bytes + i);
+      if (anyByteHit((block < 0x20) | (block == '"') | (block == '\\') | (block == '<') |
+                     (block == '>') | (block == '&') | (block == 0xE2))) {
+        break;
+      }
+      i += sizeof(ByteBlock);
+    }
+    const size_t blockEnd = std::min(size, i + sizeof(ByteBlock));
+    for (; i < blockEnd; ++i) {
+      if (kJsonAttention[bytes[i]]) return i;
+    }
+    if (i == size) return size;
+  }
 }
 
 // The \u00XX escape of one byte below 0x80.
@@ -195,15 +202,9 @@ void appendJSONEscaped(std::string& out, std::string_view s) {
   // end a line in script. Each becomes a \u escape that decodes to itself.
   const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
   size_t runStart = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    // Stretches without a byte to look at are passed a block at a time.
-    while (s.size() - i >= sizeof(Block) && !blockNeedsJsonAttention(bytes + i)) {
-      i += sizeof(Block);
-    }
-    if (i == s.size()) break;
+  for (size_t i = nextJsonAttention(bytes, 0, s.size()); i < s.size();
+       i = nextJsonAttention(bytes, i + 1, s.size())) {
     const unsigned char c = bytes[i];
-    // Nearly every byte is one to copy: one table look settles it.
-    if (!kJsonAttention[c]) continue;
     std::string_view replacement;
     size_t consumed = 1;
     switch (c) {
