@@ -119,6 +119,9 @@ RunReport runExport(Config config, const std::string& createCsv) {
       pool.giveBack(std::move(*article));
       continue;
     }
+    // Nothing after the stream reads the raw snippet, and it is the largest
+    // text of an article: a chunk does not hold on to it.
+    std::string().swap(article->RawSnippet);
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
       exportSite(config, (*mappings)[mappingIdx], chunk, report);
