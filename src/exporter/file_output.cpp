@@ -129,30 +129,56 @@ int64_t writtenLength(int fd) {
 
 namespace {
 
-// Writes `content` over the open file from its start and, unless the file
-// was just created and so holds nothing else, cuts it to the bytes
-// written, also when the write failed halfway.
-Status writeOver(int fd, std::string_view content, const std::string& path, bool created) {
-  FdSink sink(fd);
+// A file open for writeOver, with what it held before: 0 for a file just
+// created, -1 for one that is not a regular file (nothing to cut), -2 when
+// its length could not be asked for (statErr says why).
+struct OpenFile {
+  int fd = -1;
+  int64_t oldSize = 0;
+  int statErr = 0;
+};
+
+// Writes `content` over the open file from its start and cuts it to the
+// bytes written when it held more before, also when the write failed
+// halfway.
+Status writeOver(const OpenFile& file, std::string_view content, const std::string& path) {
+  FdSink sink(file.fd);
   Status written = sink.write(content);
   Status cut;
-  if (!created) {
-    const int64_t length = written ? static_cast<int64_t>(content.size()) : writtenLength(fd);
-    cut = cutToLength(fd, length, path);
+  if (file.oldSize == -2) {
+    cut = std::unexpected(fileError("stat", path, file.statErr));
+  } else if (file.oldSize > 0) {
+    const int64_t length = written ? static_cast<int64_t>(content.size()) : writtenLength(file.fd);
+    if (file.oldSize > length && platform::truncateFile(file.fd, length) != 0) {
+      cut = std::unexpected(fileError("truncate", path, errno));
+    }
   }
   if (!written) return std::unexpected(Error{"write " + path + ": " + written.error().message});
   return cut;
 }
 
-// Opens `path` for writeOver; `created` tells whether the file is new.
-// Most pages are new on a first export, and a new file needs no asking for
-// its length, a system call per page saved. Anything else (a file, link or
-// folder of that name, or a failure) takes the general way, which reports
-// failures as it always has.
-int openForWriteOver(const std::string& path, int mode, bool& created) {
-  const int fd = platform::createNewFile(path, mode);
-  created = fd >= 0;
-  return created ? fd : openToOverwrite(path, mode);
+// Whether the last file this thread wrote was there already. A first
+// export finds no page in place and a re-export finds every one, so the
+// last file tells how to open the next. Asking for a new file first saves
+// asking for the length of a file that did not exist; but where the file
+// exists, that request fails, and it takes the folder's lock all the same.
+thread_local bool lastFileExisted = false;
+
+// Opens `path` for writeOver. Anything that is not a new file (a file,
+// link or folder of that name, or a failure) takes the general way, which
+// reports failures as it always has.
+OpenFile openForWriteOver(const std::string& path, int mode) {
+  OpenFile file;
+  if (!lastFileExisted) {
+    file.fd = platform::createNewFile(path, mode);
+    if (file.fd >= 0) return file;
+  }
+  file.fd = openToOverwrite(path, mode);
+  if (file.fd < 0) return file;
+  file.oldSize = platform::regularFileSize(file.fd);
+  if (file.oldSize == -2) file.statErr = errno;
+  lastFileExisted = file.oldSize != 0;
+  return file;
 }
 
 }  // namespace
@@ -164,17 +190,16 @@ bool writeFileReporting(const std::string& path, std::string_view content, int m
     return false;
   }
   std::lock_guard<std::mutex> lock(pathLock(path));
-  bool created = false;
-  const int fd = openForWriteOver(path, mode, created);
-  if (fd < 0) {
+  const OpenFile file = openForWriteOver(path, mode);
+  if (file.fd < 0) {
     warn("create", path, fileError("open", path, errno));
     return false;
   }
   // A fresh 64 KiB buffer flushed once issues exactly this: one write for
   // content up to 64 KiB, and larger content passed straight through. So
   // the content goes to the file directly, without the copy into a buffer.
-  Status written = writeOver(fd, content, path, created);
-  const int closeErr = platform::closeFile(fd) == 0 ? 0 : errno;
+  Status written = writeOver(file, content, path);
+  const int closeErr = platform::closeFile(file.fd) == 0 ? 0 : errno;
   // A full disk or an I/O error must not pass for a written file.
   if (!written) {
     warn("write", path, written.error());

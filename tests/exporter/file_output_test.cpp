@@ -52,6 +52,41 @@ TEST(WriteFileBuffered, ReplacesOlderContentAndUsesModeBeforeMask) {
   umask(old);
 }
 
+TEST(WriteFileBuffered, NewAndExistingFilesInAnyOrderEndHoldingExactlyTheNewBytes) {
+  // How a file is opened depends on whether the one before it on the same
+  // thread existed; every order of new and existing files, longer and
+  // shorter contents, must end the same way.
+  TempDir dir;
+  struct Step {
+    const char* name;
+    std::string content;
+  };
+  const std::vector<Step> steps = {
+      {"a", std::string(5000, 'a')},  // new after new
+      {"b", "bb"},
+      {"a", "A"},                      // existing: shorter
+      {"b", std::string(7000, 'B')},   // existing after existing: longer
+      {"c", "c"},                      // new after existing
+      {"c", ""},                       // existing, now empty
+      {"d", "dd"},                     // new after an empty one
+      {"c", "cc"},                     // existing but empty before
+      {"a", "a2"},                     // existing after a file that held nothing
+      {"e", std::string(70000, 'e')},  // new, larger than the write buffer
+      {"a", std::string(3, 'x')},
+  };
+  const mode_t old = umask(022);
+  std::thread writer([&] {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::string path = (dir.path() / (std::string(steps[i].name) + ".html")).string();
+      EXPECT_EQ(writeCapturing(path, steps[i].content), "") << "step " << i;
+      EXPECT_EQ(readFile(path), steps[i].content) << "step " << i;
+      EXPECT_EQ(modeOf(path), 0644u) << "step " << i;
+    }
+  });
+  writer.join();
+  umask(old);
+}
+
 TEST(WriteFileBuffered, ALinkIsWrittenThroughWhetherItsTargetExistsOrNot) {
   // A new name is created on its own; a name taken by a link, even one
   // whose target is missing, still means the file the link points to.
