@@ -112,14 +112,25 @@ int openToOverwrite(const std::string& path, int mode) {
   return platform::openToOverwrite(path, mode);
 }
 
-Status cutToLength(int fd, int64_t length, std::string_view path) {
-  const int64_t size = platform::regularFileSize(fd);
-  if (size == -2) return std::unexpected(fileError("stat", path, errno));
+namespace {
+
+// Cuts a file of `size` bytes to `length` when it is longer: -1 is a file
+// that is not a regular one (nothing to cut), -2 one whose length could not
+// be asked for, `statErr` telling why.
+Status cutFromSize(int fd, int64_t size, int statErr, int64_t length, std::string_view path) {
+  if (size == -2) return std::unexpected(fileError("stat", path, statErr));
   if (size <= length) return {};  // also any file that is not a regular one
   if (platform::truncateFile(fd, length) != 0) {
     return std::unexpected(fileError("truncate", path, errno));
   }
   return {};
+}
+
+}  // namespace
+
+Status cutToLength(int fd, int64_t length, std::string_view path) {
+  const int64_t size = platform::regularFileSize(fd);
+  return cutFromSize(fd, size, size == -2 ? errno : 0, length, path);
 }
 
 int64_t writtenLength(int fd) {
@@ -145,13 +156,9 @@ Status writeOver(const OpenFile& file, std::string_view content, const std::stri
   FdSink sink(file.fd);
   Status written = sink.write(content);
   Status cut;
-  if (file.oldSize == -2) {
-    cut = std::unexpected(fileError("stat", path, file.statErr));
-  } else if (file.oldSize > 0) {
+  if (file.oldSize != 0) {  // a file just created holds nothing to cut
     const int64_t length = written ? static_cast<int64_t>(content.size()) : writtenLength(file.fd);
-    if (file.oldSize > length && platform::truncateFile(file.fd, length) != 0) {
-      cut = std::unexpected(fileError("truncate", path, errno));
-    }
+    cut = cutFromSize(file.fd, file.oldSize, file.statErr, length, path);
   }
   if (!written) return std::unexpected(Error{"write " + path + ": " + written.error().message});
   return cut;
