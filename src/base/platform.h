@@ -50,13 +50,17 @@ int openToOverwrite(const std::string& path, int mode);
 // name exists (not even a link); otherwise fails with EEXIST.
 int createNewFile(const std::string& path, int mode);
 // The size of an open regular file; -1 for any other kind of file, -2 when
-// its status cannot be read.
-int64_t regularFileSize(int fd);
+// its status cannot be read. With `blockSize`, also the size of the blocks
+// the file is stored in, where the system tells it (else 0).
+int64_t regularFileSize(int fd, int64_t* blockSize = nullptr);
 int truncateFile(int fd, int64_t length);
 // The position of the next read or write, or -1.
 int64_t currentOffset(int fd);
 std::ptrdiff_t readSome(int fd, char* buffer, size_t size);
 std::ptrdiff_t writeSome(int fd, const char* data, size_t size);
+// Writes from `first` and then `second` as one write (the system sees the
+// whole range at once); a count short of both is possible.
+std::ptrdiff_t writeSomePair(int fd, std::string_view first, std::string_view second);
 int closeFile(int fd);
 // The open file's size, or -1.
 int64_t fileSize(int fd);

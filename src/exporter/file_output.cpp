@@ -1,5 +1,6 @@
 #include "exporter/file_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <functional>
@@ -141,24 +142,70 @@ int64_t writtenLength(int fd) {
 namespace {
 
 // A file open for writeOver, with what it held before: 0 for a file just
-// created, -1 for one that is not a regular file (nothing to cut), -2 when
-// its length could not be asked for (statErr says why).
+// created, -1 for one that is not a regular one (nothing to cut), -2 when
+// its length could not be asked for (statErr says why); and the size of
+// the blocks it is stored in, 0 when unknown.
 struct OpenFile {
   int fd = -1;
   int64_t oldSize = 0;
   int statErr = 0;
+  int64_t blockSize = 0;
 };
 
+// Blocks up to this size are filled to their end (see paddingFor).
+constexpr int64_t kMaxPaddedBlock = 64 * 1024;
+constexpr std::array<char, kMaxPaddedBlock> kZeros{};
+
+// Bytes that fill the block in which `length` bytes end, when the old file
+// has data in that block. A write that covers part of a block the file
+// already has makes the system read that block from the disk first, unless
+// it is still in the cache: at a re-export of many pages, one waiting disk
+// read per page. Filled to its end, the block is replaced without a read,
+// and the filling is cut off again with whatever else of the old file lies
+// beyond the new bytes.
+size_t paddingFor(const OpenFile& file, size_t length) {
+  const int64_t block = file.blockSize;
+  if (file.oldSize <= 0 || block <= 0 || block > kMaxPaddedBlock) return 0;
+  const int64_t used = static_cast<int64_t>(length) % block;
+  if (used == 0) return 0;
+  const int64_t blockStart = static_cast<int64_t>(length) - used;
+  if (file.oldSize <= blockStart) return 0;  // the old file ends before it
+  return static_cast<size_t>(block - used);
+}
+
+// Writes `content` followed by `padding` zero bytes, in one write where the
+// system allows: a block filled by two writes would be read for the first.
+// The filling only spares a read, and is cut off afterwards: once the
+// content is written, a failure to write the filling is no failure.
+Status writePadded(int fd, std::string_view content, size_t padding) {
+  std::string_view tail(kZeros.data(), padding);
+  while (!content.empty() || !tail.empty()) {
+    const std::ptrdiff_t n = platform::writeSomePair(fd, content, tail);
+    if (n <= 0 && content.empty()) return {};
+    if (n < 0) return fail(platform::systemMessage(errno));
+    if (n == 0) return fail("short write");
+    const size_t fromContent = std::min(static_cast<size_t>(n), content.size());
+    content.remove_prefix(fromContent);
+    tail.remove_prefix(static_cast<size_t>(n) - fromContent);
+  }
+  return {};
+}
+
 // Writes `content` over the open file from its start and cuts it to the
-// bytes written when it held more before, also when the write failed
-// halfway.
+// bytes written when it held more before (the filling of paddingFor
+// included), also when the write failed halfway.
 Status writeOver(const OpenFile& file, std::string_view content, const std::string& path) {
-  FdSink sink(file.fd);
-  Status written = sink.write(content);
+  const size_t padding = paddingFor(file, content.size());
+  Status written =
+      padding == 0 ? FdSink(file.fd).write(content) : writePadded(file.fd, content, padding);
   Status cut;
   if (file.oldSize != 0) {  // a file just created holds nothing to cut
-    const int64_t length = written ? static_cast<int64_t>(content.size()) : writtenLength(file.fd);
-    cut = cutFromSize(file.fd, file.oldSize, file.statErr, length, path);
+    const auto wanted = static_cast<int64_t>(content.size());
+    // After a failed write the file holds what reached it, and no filling.
+    const int64_t length = written ? wanted : std::min(writtenLength(file.fd), wanted);
+    const int64_t sizeNow =
+        padding > 0 ? std::max(file.oldSize, wanted + static_cast<int64_t>(padding)) : file.oldSize;
+    cut = cutFromSize(file.fd, sizeNow, file.statErr, length, path);
   }
   if (!written) return std::unexpected(Error{"write " + path + ": " + written.error().message});
   return cut;
@@ -182,7 +229,7 @@ OpenFile openForWriteOver(const std::string& path, int mode) {
   }
   file.fd = openToOverwrite(path, mode);
   if (file.fd < 0) return file;
-  file.oldSize = platform::regularFileSize(file.fd);
+  file.oldSize = platform::regularFileSize(file.fd, &file.blockSize);
   if (file.oldSize == -2) file.statErr = errno;
   lastFileExisted = file.oldSize != 0;
   return file;

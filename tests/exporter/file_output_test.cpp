@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,74 @@ TEST(WriteFileBuffered, NewAndExistingFilesInAnyOrderEndHoldingExactlyTheNewByte
   });
   writer.join();
   umask(old);
+}
+
+// The size of the blocks files are stored in under `dir`.
+int64_t blockSizeIn(const std::filesystem::path& dir) {
+  const std::string probe = (dir / "probe").string();
+  testing_support::writeFile(probe, "p");
+  struct stat st;
+  EXPECT_EQ(::stat(probe.c_str(), &st), 0);
+  std::filesystem::remove(probe);
+  return st.st_blksize > 0 ? static_cast<int64_t>(st.st_blksize) : 4096;
+}
+
+// Bytes that differ from their neighbours and from any filling.
+std::string patterned(size_t size, char salt) {
+  std::string text(size, ' ');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (salt + i) % 26);
+  return text;
+}
+
+TEST(WriteFileBuffered, OverwritesEndingAroundBlockBoundariesHoldExactlyTheNewBytes) {
+  // An existing file is written over with its last block filled to the
+  // end, then cut: old and new lengths on, just before and just after
+  // block boundaries, in the same block and blocks apart.
+  TempDir dir;
+  const int64_t block = blockSizeIn(dir.path());
+  const std::vector<int64_t> lengths = {0,
+                                        1,
+                                        block - 1,
+                                        block,
+                                        block + 1,
+                                        block + 7,
+                                        2 * block - 1,
+                                        2 * block,
+                                        2 * block + 1,
+                                        3 * block + 100};
+  const std::string path = (dir.path() / "page.html").string();
+  for (const int64_t oldLength : lengths) {
+    for (const int64_t newLength : lengths) {
+      SCOPED_TRACE("old " + std::to_string(oldLength) + ", new " + std::to_string(newLength));
+      testing_support::writeFile(path, std::string(static_cast<size_t>(oldLength), 'O'));
+      const std::string content = patterned(static_cast<size_t>(newLength), 'n');
+      EXPECT_EQ(writeCapturing(path, content), "");
+      EXPECT_EQ(readFile(path), content);
+    }
+  }
+}
+
+TEST(WriteFileBuffered, AFillingThatCannotBeWrittenStillLeavesTheWholePage) {
+  // The new page fits under the size limit; filling its last block to the
+  // end would not. The page is complete and nothing of the old file stays.
+  TempDir dir;
+  const int64_t block = blockSizeIn(dir.path());
+  const std::string path = (dir.path() / "page.html").string();
+  const auto newLength = static_cast<size_t>(block + block / 4);
+  testing_support::writeFile(path, std::string(static_cast<size_t>(block + block / 2), 'O'));
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = static_cast<rlim_t>(block + block / 2 + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string content = patterned(newLength, 'f');
+  const std::string warning = writeCapturing(path, content);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(readFile(path), content);
 }
 
 TEST(WriteFileBuffered, ALinkIsWrittenThroughWhetherItsTargetExistsOrNot) {

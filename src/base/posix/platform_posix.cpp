@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,9 +64,10 @@ int createNewFile(const std::string& path, int mode) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
-int64_t regularFileSize(int fd) {
+int64_t regularFileSize(int fd, int64_t* blockSize) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return -2;
+  if (blockSize != nullptr) *blockSize = static_cast<int64_t>(st.st_blksize);
   return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
 }
 
@@ -84,6 +86,16 @@ std::ptrdiff_t readSome(int fd, char* buffer, size_t size) {
 std::ptrdiff_t writeSome(int fd, const char* data, size_t size) {
   for (;;) {
     const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+std::ptrdiff_t writeSomePair(int fd, std::string_view first, std::string_view second) {
+  iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
+                     {const_cast<char*>(second.data()), second.size()}};
+  for (;;) {
+    const ssize_t n = ::writev(fd, pieces, 2);
     if (n < 0 && errno == EINTR) continue;
     return n;
   }

@@ -141,7 +141,8 @@ int createNewFile(const std::string& path, int mode) {
                 createPermission(mode));
 }
 
-int64_t regularFileSize(int fd) {
+int64_t regularFileSize(int fd, int64_t* blockSize) {
+  if (blockSize != nullptr) *blockSize = 0;
   struct _stat64 st;
   if (_fstat64(fd, &st) != 0) return -2;
   return (st.st_mode & _S_IFREG) != 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -163,6 +164,13 @@ std::ptrdiff_t readSome(int fd, char* buffer, size_t size) {
 std::ptrdiff_t writeSome(int fd, const char* data, size_t size) {
   const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
   return _write(fd, data, chunk);
+}
+
+std::ptrdiff_t writeSomePair(int fd, std::string_view first, std::string_view second) {
+  // No gathering write for descriptors here: one piece at a time, which
+  // callers take as a short count.
+  if (!first.empty()) return writeSome(fd, first.data(), first.size());
+  return writeSome(fd, second.data(), second.size());
 }
 
 int closeFile(int fd) { return _close(fd); }
