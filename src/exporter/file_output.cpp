@@ -152,8 +152,11 @@ struct OpenFile {
   int64_t blockSize = 0;
 };
 
-// Blocks up to this size are filled to their end (see paddingFor).
-constexpr int64_t kMaxPaddedBlock = 64 * 1024;
+// The most paddingFor fills. Systems report a preferred size for writes,
+// which is the block size on common local file systems but may be many
+// blocks elsewhere (up to megabytes); filling to that would write and cut
+// far more than the one block that matters. Blocks are seldom larger.
+constexpr int64_t kMaxPaddedBlock = 4096;
 constexpr std::array<char, kMaxPaddedBlock> kZeros{};
 
 // Bytes that fill the block in which `length` bytes end, when the old file
@@ -164,8 +167,8 @@ constexpr std::array<char, kMaxPaddedBlock> kZeros{};
 // and the filling is cut off again with whatever else of the old file lies
 // beyond the new bytes.
 size_t paddingFor(const OpenFile& file, size_t length) {
-  const int64_t block = file.blockSize;
-  if (file.oldSize <= 0 || block <= 0 || block > kMaxPaddedBlock) return 0;
+  const int64_t block = std::min(file.blockSize, kMaxPaddedBlock);
+  if (file.oldSize <= 0 || block <= 0) return 0;
   const int64_t used = static_cast<int64_t>(length) % block;
   if (used == 0) return 0;
   const int64_t blockStart = static_cast<int64_t>(length) - used;
