@@ -176,22 +176,16 @@ size_t paddingFor(const OpenFile& file, size_t length) {
   return static_cast<size_t>(block - used);
 }
 
-// Writes `content` followed by `padding` zero bytes, in one write where the
-// system allows: a block filled by two writes would be read for the first.
-// The filling only spares a read, and is cut off afterwards: once the
-// content is written, a failure to write the filling is no failure.
+// Writes `content` followed by `padding` zero bytes in one write, where
+// the system allows: a block filled by two writes would be read for the
+// first. The filling only spares a read and is cut off afterwards, so what
+// a first write leaves of the content (a short count, a failure) goes the
+// plain way, and what it leaves of the filling is dropped.
 Status writePadded(int fd, std::string_view content, size_t padding) {
-  std::string_view tail(kZeros.data(), padding);
-  while (!content.empty() || !tail.empty()) {
-    const std::ptrdiff_t n = platform::writeSomePair(fd, content, tail);
-    if (n <= 0 && content.empty()) return {};
-    if (n < 0) return fail(platform::systemMessage(errno));
-    if (n == 0) return fail("short write");
-    const size_t fromContent = std::min(static_cast<size_t>(n), content.size());
-    content.remove_prefix(fromContent);
-    tail.remove_prefix(static_cast<size_t>(n) - fromContent);
-  }
-  return {};
+  const std::ptrdiff_t n =
+      platform::writeSomePair(fd, content, std::string_view(kZeros.data(), padding));
+  const size_t done = n > 0 ? std::min(static_cast<size_t>(n), content.size()) : 0;
+  return FdSink(fd).write(content.substr(done));
 }
 
 // Writes `content` over the open file from its start and cuts it to the
