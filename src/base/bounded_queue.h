@@ -106,6 +106,12 @@ class BoundedQueue {
     return item;
   }
 
+  // Whether a put would wait now. Only a hint: takers may make room at once.
+  bool full() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !closed_ && items_.size() >= room_;
+  }
+
   void close() {
     // Notified under the lock: once a taker sees the queue closed, its owner
     // may destroy it.

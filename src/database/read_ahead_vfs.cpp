@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -12,6 +15,9 @@ namespace {
 constexpr sqlite3_int64 kBlockSize = 256 * 1024;
 // A miss this close after the last block is taken for reading on.
 constexpr sqlite3_int64 kSequentialReach = 4 * kBlockSize;
+// How far past its reader the file is read while the reader waits: more
+// than a consumer takes between two waits (a site's rows, in the export).
+constexpr sqlite3_int64 kIdleReach = 32 * 1024 * 1024;
 
 struct ReadAheadFile {
   sqlite3_file base;  // first, as the library expects
@@ -21,6 +27,7 @@ struct ReadAheadFile {
   sqlite3_int64 start;  // file offset of block[0]
   sqlite3_int64 valid;  // bytes of block that hold file data
   sqlite3_int64 lastMissEnd;
+  sqlite3_int64 warmedEnd;  // the file is read up to here while idle
 };
 
 sqlite3_vfs* g_real = nullptr;
@@ -230,6 +237,35 @@ constexpr char kName[] = "snipsite-read-ahead";
 sqlite3_vfs g_vfs{};
 
 }  // namespace
+
+void readAheadWhileIdle(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr ||
+      (file->pMethods != &kMethods[0] && file->pMethods != &kMethods[1] &&
+       file->pMethods != &kMethods[2])) {
+    return;
+  }
+  auto* f = reinterpret_cast<ReadAheadFile*>(file);
+  // The block last read tells where the reader is, also once a change of
+  // lock has dropped its contents.
+  if (!f->readAhead || f->block == nullptr) return;
+  sqlite3_file* real = f->real;
+  sqlite3_int64 size = 0;
+  if (real->pMethods->xFileSize(real, &size) != SQLITE_OK) return;
+  const sqlite3_int64 from = std::max(f->start + f->valid, f->warmedEnd);
+  const sqlite3_int64 to = std::min(f->start + f->valid + kIdleReach, size);
+  // Read into a block of its own: the reader's block stays as it is.
+  static thread_local std::unique_ptr<char[]> scratch;
+  if (!scratch) scratch.reset(new (std::nothrow) char[kBlockSize]);
+  if (!scratch) return;
+  for (sqlite3_int64 at = from; at < to; at += kBlockSize) {
+    const sqlite3_int64 length = std::min(kBlockSize, to - at);
+    if (real->pMethods->xRead(real, scratch.get(), static_cast<int>(length), at) != SQLITE_OK)
+      break;
+    f->warmedEnd = at + length;
+  }
+}
 
 const char* readAheadVfsName() {
   static std::once_flag once;

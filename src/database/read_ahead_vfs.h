@@ -9,6 +9,13 @@
 // a read the block cannot fully serve goes to the file as it would have.
 #pragma once
 
+#include <sqlite3.h>
+
 // The name to open databases with (sqlite3_open_v2's zVfs). Registers the
 // layer, over the default one, on first use.
 const char* readAheadVfsName();
+
+// For a reader about to wait: reads the next stretch of the database file
+// past what the reader has read, so that the system holds it when reading
+// resumes. Does nothing for a handle not opened through the layer.
+void readAheadWhileIdle(sqlite3* db);

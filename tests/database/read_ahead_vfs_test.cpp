@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,12 @@ class Connection {
         << (error ? error : "");
   }
 
-  // The body of every row from `fromId` on, in id order.
-  std::vector<std::string> bodies(int fromId = 0) {
+  sqlite3* handle() const { return db_; }
+
+  // The body of every row from `fromId` on, in id order; `betweenRows` runs
+  // after each row is read.
+  std::vector<std::string> bodies(int fromId = 0,
+                                  const std::function<void()>& betweenRows = nullptr) {
     std::vector<std::string> out;
     sqlite3_stmt* statement = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT body FROM t WHERE id >= ? ORDER BY id", -1,
@@ -52,6 +57,7 @@ class Connection {
     while (sqlite3_step(statement) == SQLITE_ROW) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
       out.emplace_back(text, static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+      if (betweenRows) betweenRows();
     }
     sqlite3_finalize(statement);
     return out;
@@ -86,6 +92,31 @@ TEST(ReadAheadVfsTest, ReadsEveryRowExactly) {
     const std::vector<std::string> bodies = reader.bodies();
     ASSERT_EQ(bodies.size(), static_cast<size_t>(kRows));
     for (int i = 0; i < kRows; ++i) ASSERT_EQ(bodies[i], rowText(i)) << "row " << i;
+  }
+}
+
+TEST(ReadAheadVfsTest, ReadingAheadWhileTheReaderWaitsChangesNoRow) {
+  // A reader that waits after every row, as the stream does on a full
+  // queue: the file is read ahead each time, up to its end (it is smaller
+  // than what one wait reads ahead), and every row still reads exactly.
+  // A handle opened without the layer is left alone.
+  TempDir dir;
+  const std::string path = (dir.path() / "t.db").string();
+  {
+    Connection writer(path, nullptr);
+    fill(writer);
+  }
+  for (const char* vfs : {readAheadVfsName(), static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(vfs ? vfs : "default layer");
+    Connection reader(path, vfs);
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<std::string> bodies =
+          reader.bodies(pass * 300, [&] { readAheadWhileIdle(reader.handle()); });
+      ASSERT_EQ(bodies.size(), static_cast<size_t>(kRows - pass * 300));
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        ASSERT_EQ(bodies[i], rowText(static_cast<int>(i) + pass * 300)) << "row " << i;
+      }
+    }
   }
 }
 
