@@ -68,7 +68,20 @@ class BoundedQueue {
 
   // Blocks while the queue is full. Returns false when the queue was closed.
   bool put(T item) {
+    return put(std::move(item), [] {});
+  }
+
+  // The same, but when the queue is full, first runs `beforeWaiting` once
+  // (without the queue's lock), so the putter can use the time it would
+  // wait.
+  template <class BeforeWaiting>
+  bool put(T item, BeforeWaiting beforeWaiting) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!closed_ && items_.size() >= room_) {
+      lock.unlock();
+      beforeWaiting();
+      lock.lock();
+    }
     if (!closed_ && items_.size() >= room_) {
       ++puttersWaiting_;
       while (!closed_ && items_.size() >= room_) notFull_.wait_for(lock, kPatience);
@@ -104,12 +117,6 @@ class BoundedQueue {
     lock.unlock();
     if (wakePutter) notFull_.notify_all();
     return item;
-  }
-
-  // Whether a put would wait now. Only a hint: takers may make room at once.
-  bool full() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !closed_ && items_.size() >= room_;
   }
 
   void close() {

@@ -241,9 +241,7 @@ sqlite3_vfs g_vfs{};
 void readAheadWhileIdle(sqlite3* db) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr ||
-      (file->pMethods != &kMethods[0] && file->pMethods != &kMethods[1] &&
-       file->pMethods != &kMethods[2])) {
+      file == nullptr || file->pMethods == nullptr || file->pMethods->xRead != raRead) {
     return;
   }
   auto* f = reinterpret_cast<ReadAheadFile*>(file);

@@ -114,11 +114,10 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
       decodeSnippet(article.RawSnippet, article.Snippet);
       if (!article.Snippet.Description.empty()) {
         decodeImages(imagesText, article.Images);
-        // About to wait for room: meanwhile the file is read on, so that
-        // rows not cached any more (a large export pushes them out) do not
-        // make the run wait between two sites.
-        if (out.full()) readAheadWhileIdle(db.get());
-        if (!out.put(std::move(article))) return false;
+        // Before waiting for room, the file is read on, so that rows not
+        // cached any more (a large export pushes them out) do not make the
+        // run wait between two sites.
+        if (!out.put(std::move(article), [&] { readAheadWhileIdle(db.get()); })) return false;
         article = takeArticle(pool);
         prefetchArticleRoom(article);
       }

@@ -57,6 +57,30 @@ TEST(BoundedQueueTest, PutBlocksOnlyWhileFull) {
   EXPECT_EQ(queue.take(), 3);
 }
 
+TEST(BoundedQueueTest, APutterUsesTheTimeItWouldWaitOnlyWhenFull) {
+  BoundedQueue<int> queue(2);
+  int calls = 0;
+  const auto count = [&] { ++calls; };
+  ASSERT_TRUE(queue.put(1, count));
+  ASSERT_TRUE(queue.put(2, count));
+  EXPECT_EQ(calls, 0);
+  // Full: the putter's own work runs once, without the queue's lock (a
+  // take from it would otherwise deadlock), and the put then waits.
+  std::atomic<bool> thirdIn = false;
+  std::thread putter([&] {
+    queue.put(3, [&] {
+      ++calls;
+      EXPECT_EQ(queue.take(), 1);
+    });
+    thirdIn = true;
+  });
+  putter.join();
+  EXPECT_TRUE(thirdIn);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(queue.take(), 2);
+  EXPECT_EQ(queue.take(), 3);
+}
+
 TEST(BoundedQueueTest, CapacityZeroHandsOver) {
   BoundedQueue<int> queue(0);
   std::atomic<bool> handedOver = false;
