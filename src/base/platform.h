@@ -38,6 +38,12 @@ std::tm localTime(std::time_t moment);
 // console output that cannot end the process. May replace argv.
 void prepareProcess(int& argc, char**& argv);
 
+// Makes SIGINT and SIGTERM (on Windows also Ctrl-C, Ctrl-Break and the
+// console closing) call `onStop` with the exit status they end a run in,
+// instead of ending the process. A read of standard input waiting at that
+// moment returns. `onStop` must be safe in a signal handler.
+void installInterruptHandlers(void (*onStop)(int exitStatus));
+
 // File descriptors. Each returns -1 (or a negative count) and sets errno on
 // failure.
 int openForReading(const std::string& path);

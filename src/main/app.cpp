@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/interrupt.h"
 #include "base/project_path.h"
 #include "main/command_line.h"
 #include "main/config.h"
@@ -37,6 +38,8 @@ std::string catalogueListing(const std::vector<std::string>& templates) {
 }  // namespace
 
 int runSnipsite(int argc, char** argv) {
+  // From here on, Ctrl-C and SIGTERM stop the run between two files.
+  interrupt::installHandlers();
   // The root is fixed before anything else, and never changes afterwards.
   setProjectRoot(findProjectRoot(runningProgramPath(), currentWorkingFolder()));
 

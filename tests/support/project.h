@@ -431,6 +431,17 @@ class Project {
     return runProgram(SNIPSITE_BINARY, args, root(), input);
   }
 
+  // Runs the program with test seams in use (tests/support/seamed_main.cpp):
+  // `seams` are its own options, `args` the program's command line.
+  RunResult runSeamed(const std::vector<std::string>& seams,
+                      const std::vector<std::string>& args = {},
+                      const std::string& input = "") const {
+    std::vector<std::string> all = seams;
+    all.push_back("--");
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(SNIPSITE_SEAMED_BINARY, all, root(), input);
+  }
+
  private:
   static std::filesystem::path utf8Name(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/interrupt.h"
 #include "base/platform.h"
 
 namespace platform {
@@ -49,6 +50,30 @@ void prepareProcess(int&, char**&) {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+namespace {
+
+void (*g_onStop)(int) = nullptr;
+
+void onStopSignal(int signal) {
+  if (g_onStop != nullptr) {
+    g_onStop(signal == SIGINT ? interrupt::kExitInterrupted : interrupt::kExitTerminated);
+  }
+}
+
+}  // namespace
+
+void installInterruptHandlers(void (*onStop)(int exitStatus)) {
+  g_onStop = onStop;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read of the console waiting at a prompt returns, so the
+  // prompt can end at once.
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
 int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
 int createFile(const std::string& path, bool readable, int mode) {
@@ -78,7 +103,8 @@ int64_t currentOffset(int fd) { return static_cast<int64_t>(::lseek(fd, 0, SEEK_
 std::ptrdiff_t readSome(int fd, char* buffer, size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
+    // A read cut short by a stop returns, so that the caller can see it.
+    if (n < 0 && errno == EINTR && !interrupt::requested()) continue;
     return n;
   }
 }

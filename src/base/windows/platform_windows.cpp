@@ -11,9 +11,11 @@
 #include <utf8proc.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
+#include "base/interrupt.h"
 #include "base/platform.h"
 #include "base/windows_file_names.h"
 
@@ -155,6 +157,52 @@ int truncateFile(int fd, int64_t length) {
 }
 
 int64_t currentOffset(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+
+namespace {
+
+void (*g_onStop)(int) = nullptr;
+
+// raise() and the C library's own Ctrl-C reach these.
+void onStopSignal(int signal) {
+  std::signal(signal, onStopSignal);  // the library resets it before the call
+  if (g_onStop != nullptr) {
+    g_onStop(signal == SIGINT ? interrupt::kExitInterrupted : interrupt::kExitTerminated);
+  }
+}
+
+// The console's events arrive on a thread of their own. Ctrl-C stands for
+// SIGINT; Ctrl-Break and the closing of the console (or the session) for
+// SIGTERM. After a closing event returns, the system ends the process, so
+// the handler waits for the run to finish its file and exit (the system
+// grants a few seconds).
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (g_onStop == nullptr) return FALSE;
+  switch (event) {
+    case CTRL_C_EVENT:
+      g_onStop(interrupt::kExitInterrupted);
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+      g_onStop(interrupt::kExitTerminated);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_onStop(interrupt::kExitTerminated);
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void installInterruptHandlers(void (*onStop)(int exitStatus)) {
+  g_onStop = onStop;
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
 
 std::ptrdiff_t readSome(int fd, char* buffer, size_t size) {
   const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
