@@ -73,9 +73,12 @@ int64_t fileSize(int fd);
 
 // The status of a path: 0 when it exists, else the errno value.
 // `isFolder` tells whether it is a folder (links followed, or not).
+// `isRegularFile` tells whether it is a plain file (not a folder, device or,
+// when links are not followed, a link).
 struct PathStatus {
   int error = 0;
   bool isFolder = false;
+  bool isRegularFile = false;
 };
 PathStatus pathStatus(const std::string& path, bool followLinks = true);
 
@@ -87,6 +90,13 @@ bool hasExactName(const std::string& path);
 // True for the errno values that mean the path, or a folder on its way,
 // does not exist.
 bool isMissingPathError(int err);
+
+// Renames `from` to `to`, replacing a file at `to` in one step: a reader
+// sees the old file or the new one, never a mix. 0 or an errno value.
+int renameReplacing(const std::string& from, const std::string& to);
+
+// Removes a file; 0 or an errno value.
+int removeFile(const std::string& path);
 
 // Creates one folder (permission 0755 before the mask); 0 or an errno value.
 int makeFolder(const std::string& path);

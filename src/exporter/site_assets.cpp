@@ -2,7 +2,9 @@
 // robots.txt, plus the inject snippets and script elements pages carry.
 #include "base/failure_count.h"
 #include "base/project_path.h"
+#include "base/seams.h"
 #include "exporter/file_output.h"
+#include "exporter/replace_file.h"
 #include "exporter/site_exporter.h"
 
 namespace {
@@ -51,10 +53,13 @@ void SiteExporter::copyJsFiles() const {
     // A copy already in the site folder is kept, even when it differs.
     if (pathState(destination) != PathState::kMissing) continue;
     // A script the inject folder cannot give is simply not copied; a copy
-    // that cannot be made is reported like a page.
+    // that cannot be made is reported like a page. Since a copy that
+    // exists is kept, one cut short would stay broken: it only ever appears
+    // whole, renamed into place.
     auto content = readWholeFile(source);
     if (!content) continue;
-    if (!writeFileReporting(destination, *content, 0644)) countFailure(Failure::kOtherFile);
+    seams::reached("script-copy");
+    if (!writeFileReplacing(destination, *content, 0644)) countFailure(Failure::kOtherFile);
   }
 }
 

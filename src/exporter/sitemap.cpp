@@ -6,6 +6,7 @@
 #include "base/failure_count.h"
 #include "base/platform.h"
 #include "exporter/file_output.h"
+#include "exporter/replace_file.h"
 #include "text/html_escape.h"
 
 void appendSitemapEntry(std::string& out, std::string_view pageURL) {
@@ -15,28 +16,47 @@ void appendSitemapEntry(std::string& out, std::string_view pageURL) {
 }
 
 std::unique_ptr<SitemapFile> SitemapFile::create(const std::string& path) {
-  // A NUL byte would silently cut the name short at the system call.
-  const int fd =
-      path.find('\0') != std::string::npos ? (errno = EINVAL, -1) : openToOverwrite(path, 0666);
+  int fd = -1;
+  std::string writtenPath = path;
+  if (path.find('\0') != std::string::npos) {
+    // A NUL byte would silently cut the name short at the system call.
+    errno = EINVAL;
+  } else if (replaceableByRename(path)) {
+    writtenPath = temporaryNameFor(path);
+    fd = platform::createFile(writtenPath, /*readable=*/true, 0666);
+  } else {
+    fd = openToOverwrite(path, 0666);
+  }
   if (fd < 0) {
+    // Told by the sitemap's own name: the temporary one fails for the same
+    // reasons (a missing or unwritable folder).
     writeStdout("Warning: could not create sitemap: " + fileError("open", path, errno).message +
                 "\n");
     countFailure(Failure::kOtherFile);
     return nullptr;
   }
-  std::unique_ptr<SitemapFile> file(new SitemapFile(path, fd));
+  std::unique_ptr<SitemapFile> file(new SitemapFile(path, std::move(writtenPath), fd));
   (void)file->writer_.WriteString(kSitemapHead);
   return file;
 }
 
-SitemapFile::SitemapFile(std::string path, int fd)
-    : path_(std::move(path)), fd_(fd), sink_(fd), writer_(sink_) {}
+SitemapFile::SitemapFile(std::string path, std::string writtenPath, int fd)
+    : path_(std::move(path)),
+      writtenPath_(std::move(writtenPath)),
+      fd_(fd),
+      sink_(fd),
+      writer_(sink_) {}
 
 SitemapFile::~SitemapFile() {
   if (fd_ < 0) return;
-  // Left unfinished: still no old bytes after the new ones.
-  (void)cutToLength(fd_, writtenLength(fd_), path_);
+  if (inPlace()) {
+    // Left unfinished: still no old bytes after the new ones.
+    (void)cutToLength(fd_, writtenLength(fd_), path_);
+    platform::closeFile(fd_);
+    return;
+  }
   platform::closeFile(fd_);
+  discardTemporary(writtenPath_);
 }
 
 void SitemapFile::add(std::string_view pageURL) {
@@ -51,9 +71,9 @@ void SitemapFile::finish() {
   if (fd_ < 0) return;
   (void)writer_.WriteString(kSitemapTail);
   Status flushed = writer_.Flush();
-  // The file was written over from its start; whatever an earlier, longer
+  // Written over in place from its start, whatever an earlier, longer
   // sitemap left beyond the new end goes, also after a failed write.
-  Status cut = cutToLength(fd_, writtenLength(fd_), path_);
+  Status cut = inPlace() ? cutToLength(fd_, writtenLength(fd_), path_) : Status();
   const int closeErr = platform::closeFile(fd_) == 0 ? 0 : errno;
   fd_ = -1;
   std::string problem;
@@ -63,6 +83,14 @@ void SitemapFile::finish() {
     problem = cut.error().message;
   } else if (closeErr != 0) {
     problem = fileError("close", path_, closeErr).message;
+  }
+  if (!inPlace()) {
+    // Only a whole sitemap replaces the old one.
+    if (!problem.empty()) {
+      discardTemporary(writtenPath_);
+    } else if (Status placed = renameIntoPlace(writtenPath_, path_); !placed) {
+      problem = placed.error().message;
+    }
   }
   if (!problem.empty()) {
     writeStdout("Warning: could not write file " + path_ + ": " + problem + "\n");

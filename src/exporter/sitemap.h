@@ -20,29 +20,38 @@ inline constexpr std::string_view kSitemapTail = "</urlset>";
 // Appends "  <url><loc>%s</loc></url>\n" with the HTML-escaped page URL.
 void appendSitemapEntry(std::string& out, std::string_view pageURL);
 
-// An open sitemap.xml with its 64 KiB buffer.
+// An open sitemap.xml with its 64 KiB buffer. A sitemap grows while its
+// site is built, so it is written under a temporary name and renamed into
+// place by finish(): until then the old sitemap stays as it was, also when
+// the run stops half way. (A link, device or folder at its name is written
+// through in place instead, as any page path would be.)
 class SitemapFile {
  public:
-  // Opens the file to be written over (created when missing) and buffers
-  // the head lines; finish() cuts off whatever an older sitemap left. Prints
-  // "Warning: could not create sitemap: %v" and returns null on failure.
+  // Opens the file to be written (created when missing) and buffers the
+  // head lines. Prints "Warning: could not create sitemap: %v" and returns
+  // null on failure.
   static std::unique_ptr<SitemapFile> create(const std::string& path);
 
   SitemapFile(const SitemapFile&) = delete;
   SitemapFile& operator=(const SitemapFile&) = delete;
+  // Unfinished, it is dropped: the old sitemap stays.
   ~SitemapFile();
 
   // Appends the entry line of one page URL (unescaped).
   void add(std::string_view pageURL);
 
-  // Writes the closing tag, flushes and closes. A write, flush or close
-  // that failed is reported once as "Warning: could not write file %s: %v".
+  // Writes the closing tag, flushes, closes and puts the file in place. A
+  // write, flush, close or rename that failed is reported once as
+  // "Warning: could not write file %s: %v".
   void finish();
 
  private:
-  SitemapFile(std::string path, int fd);
+  SitemapFile(std::string path, std::string writtenPath, int fd);
+
+  bool inPlace() const { return writtenPath_ == path_; }
 
   std::string path_;
+  std::string writtenPath_;  // the temporary name, or path_ when written in place
   int fd_;
   FdSink sink_;
   bufferedWriter writer_;

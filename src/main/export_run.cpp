@@ -1,5 +1,6 @@
 #include "main/export_run.h"
 
+#include <map>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -8,8 +9,12 @@
 
 #include "base/console.h"
 #include "base/failure_count.h"
+#include "base/folder_identity.h"
+#include "base/interrupt.h"
 #include "base/platform.h"
 #include "base/project_path.h"
+#include "base/seams.h"
+#include "base/thread_start.h"
 #include "database/stream.h"
 #include "exporter/exporter.h"
 #include "main/mappings.h"
@@ -56,16 +61,41 @@ bool refuseEscapingFoldering(const Config& config, const Mapping& mapping) {
   return true;
 }
 
-// Exports one site and adds what it failed to produce to the report.
+// The folders of the sites exported so far, by the name under which the
+// system tells folders apart, with the foldering that first wrote each.
+using SiteFolders = std::map<std::string, std::string>;
+
+// A row whose folder is an earlier row's (the same foldering again, or one
+// the system takes for the same folder: another letter case or trailing
+// dots on Windows, "a/../site" for "site" anywhere) is exported all the
+// same, over the earlier site's files; it counts as a failure to produce
+// that site.
+bool warnSharedFolder(const Config& config, const Mapping& mapping, SiteFolders& folders) {
+  const std::string identity =
+      folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}));
+  const auto [earlier, first] = folders.try_emplace(identity, mapping.Foldering);
+  if (first) return false;
+  writeStdout("Warning: foldering " + mapping.Foldering + " names the same folder as foldering " +
+              earlier->second +
+              " of an earlier row; this site's files replace that site's where their names "
+              "coincide, its index.html and sitemap.xml among them\n");
+  return true;
+}
+
+// Exports one site and adds what it failed to produce to the report. A
+// stop asked for while it ran leaves it unfinished.
 void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk,
-                RunReport& report) {
+                SiteFolders& folders, RunReport& report) {
   writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
               " | Name: " + mapping.Name + " | Articles: " + std::to_string(chunk.size()) + "\n");
   if (refuseEscapingFoldering(config, mapping)) {
     ++report.sitesRefused;
     ++report.sitesFailed;
+    ++report.sitesFinished;
     return;
   }
+  const bool shared = warnSharedFolder(config, mapping, folders);
+  seams::reached("site-start");
   const FailureCounts before = failureCounts();
   std::unique_ptr<Exporter> exporter =
       NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name);
@@ -73,7 +103,15 @@ void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk
   const FailureCounts after = failureCounts();
   report.pagesFailed += after.pages - before.pages;
   report.otherFilesFailed += after.otherFiles - before.otherFiles;
-  if (after.all != before.all) ++report.sitesFailed;
+  if (shared) ++report.sitesSharingFolder;
+  if (after.all != before.all || shared) ++report.sitesFailed;
+  if (interrupt::requested()) {
+    report.interrupted = true;
+    report.unfinishedSites.push_back(mapping.Foldering);
+    return;
+  }
+  ++report.sitesFinished;
+  seams::reached("site-finished");
 }
 
 // Releases a finished chunk, so that memory does not pile up from site to
@@ -105,13 +143,24 @@ RunReport runExport(Config config, const std::string& createCsv) {
   // Holds at most one chunk's articles: those of the chunk just exported,
   // until the stream has filled them again.
   ArticlePool pool(static_cast<size_t>(splitSize));
-  std::thread producer(streamSnippetArticles, config.DataFolder, config.Memory.BatchSize,
-                       std::ref(queue), std::ref(result), &pool);
+  Result<std::thread> producer = startThread("producer", [&] {
+    streamSnippetArticles(config.DataFolder, config.Memory.BatchSize, queue, result, &pool);
+  });
+  if (!producer) fatal("Error streaming articles: " + producer.error().message);
 
   size_t mappingIdx = 0;
   int64_t totalArticles = 0;
   RunReport report;
+  SiteFolders folders;
+  // A stop is seen between two articles or after a site; the stream sees it
+  // too and ends, and the run ends without its closing lines.
+  const auto stopped = [&] {
+    if (!interrupt::requested()) return false;
+    report.interrupted = true;
+    return true;
+  };
   while (std::optional<SnippetArticle> article = queue.take()) {
+    if (stopped()) break;
     ++totalArticles;
     // Articles beyond the last mapping are counted and dropped at once:
     // nothing would ever read them.
@@ -124,21 +173,27 @@ RunReport runExport(Config config, const std::string& createCsv) {
     std::string().swap(article->RawSnippet);
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
-      exportSite(config, (*mappings)[mappingIdx], chunk, report);
+      exportSite(config, (*mappings)[mappingIdx], chunk, folders, report);
       // Emptied with its room kept: the next site's chunk fills it again.
       releaseChunk(chunk, pool);
       ++mappingIdx;
+      if (report.interrupted) break;
     }
   }
+  // A stopped run closes the queue, so a stream waiting for room ends too.
+  if (report.interrupted) queue.close();
 
   Status streamed = result.take();
-  producer.join();
+  producer->join();
+  // The stream's error when it was stopped says only that.
+  if (stopped()) return report;
   if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
 
   if (!chunk.empty() && mappingIdx < mappings->size()) {
-    exportSite(config, (*mappings)[mappingIdx], chunk, report);
+    exportSite(config, (*mappings)[mappingIdx], chunk, folders, report);
     releaseChunk(chunk, pool);
     ++mappingIdx;
+    if (report.interrupted) return report;
   }
   for (; mappingIdx < mappings->size(); ++mappingIdx) {
     writeStdout("\n[" + (*mappings)[mappingIdx].Foldering + "] SKIPPED - no articles left\n");

@@ -1,6 +1,7 @@
 #include "main/interactive.h"
 
 #include "base/console.h"
+#include "base/interrupt.h"
 #include "main/export_run.h"
 #include "main/lower_case.h"
 #include "main/number_syntax.h"
@@ -63,22 +64,29 @@ bool askExportSettings(Config& config, const std::vector<std::string>& templates
   const int64_t defaultSplit = config.SplitSize >= 1 ? config.SplitSize : kDefaultSplitSize;
   settleCount(config.SplitSize, defaultSplit,
               ask("Split size [" + std::to_string(defaultSplit) + "]: ", answers));
+  // A stop at a prompt ends the dialogue at once.
+  if (interrupt::requested()) return false;
 
   writeStdout("\nAvailable templates:\n" + catalogueLines(templates, defaultTemplate) + "\n");
   const std::string templateAnswer = ask("Template number [1-" + std::to_string(templates.size()) +
                                              "] (default: " + defaultTemplate + "): ",
                                          answers);
   config.Template = chooseTemplate(templates, defaultTemplate, templateAnswer);
+  // A stop at a prompt ends the dialogue at once.
+  if (interrupt::requested()) return false;
 
   const int64_t defaultWorkers = config.WorkerCount >= 1 ? config.WorkerCount : 1;
   writeStdout("\n");
   settleCount(config.WorkerCount, defaultWorkers,
               ask("Workers [" + std::to_string(defaultWorkers) + "]: ", answers));
+  // A stop at a prompt ends the dialogue at once.
+  if (interrupt::requested()) return false;
 
   writeStdout("\nSplit size : " + std::to_string(config.SplitSize) + "\nTemplate   : " +
               config.Template + "\nWorkers    : " + std::to_string(config.WorkerCount) + "\n\n");
 
   const std::string confirmation = toLowerCase(ask("Proceed with export? [Y/n]: ", answers));
+  if (interrupt::requested()) return false;
   if (trimWhiteSpace(confirmation) == "n") {
     writeStdout("Export cancelled.\n");
     return false;
@@ -89,7 +97,11 @@ bool askExportSettings(Config& config, const std::vector<std::string>& templates
 RunReport runInteractive(Config& config, const std::vector<std::string>& templates,
                          const std::string& defaultTemplate, const std::string& createCsv) {
   LineReader answers(0);  // standard input
-  if (!askExportSettings(config, templates, defaultTemplate, answers)) return RunReport{};
+  if (!askExportSettings(config, templates, defaultTemplate, answers)) {
+    RunReport report;
+    report.interrupted = interrupt::requested();
+    return report;
+  }
   writeStdout("\nStarting export...\n\n");
   return runExport(config, createCsv);
 }

@@ -138,13 +138,19 @@ int64_t fileSize(int fd) {
 PathStatus pathStatus(const std::string& path, bool followLinks) {
   struct stat st;
   const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-  if (rc != 0) return PathStatus{errno, false};
-  return PathStatus{0, S_ISDIR(st.st_mode)};
+  if (rc != 0) return PathStatus{errno, false, false};
+  return PathStatus{0, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)};
 }
 
 bool hasExactName(const std::string&) { return true; }
 
 bool isMissingPathError(int err) { return err == ENOENT || err == ENOTDIR; }
+
+int renameReplacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno; }
 

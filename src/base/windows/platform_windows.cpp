@@ -226,12 +226,16 @@ int closeFile(int fd) { return _close(fd); }
 int64_t fileSize(int fd) { return _filelengthi64(fd); }
 
 PathStatus pathStatus(const std::string& path, bool) {
-  if (path.empty()) return PathStatus{ENOENT, false};
+  if (path.empty()) return PathStatus{ENOENT, false, false};
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
-    return PathStatus{errnoFromSystem(GetLastError()), false};
+    return PathStatus{errnoFromSystem(GetLastError()), false, false};
   }
-  return PathStatus{0, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  const DWORD attributes = data.dwFileAttributes;
+  const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool isDevice = (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+  return PathStatus{0, isFolder, !isFolder && !isLink && !isDevice};
 }
 
 bool hasExactName(const std::string& path) {
@@ -246,6 +250,19 @@ bool hasExactName(const std::string& path) {
 }
 
 bool isMissingPathError(int err) { return err == ENOENT || err == ENOTDIR; }
+
+int renameReplacing(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  return errnoFromSystem(GetLastError());
+}
+
+int removeFile(const std::string& path) {
+  if (DeleteFileW(wide(path).c_str())) return 0;
+  return errnoFromSystem(GetLastError());
+}
 
 int makeFolder(const std::string& path) {
   if (CreateDirectoryW(wide(path).c_str(), nullptr)) return 0;

@@ -1,0 +1,60 @@
+#include "exporter/replace_file.h"
+
+#include <cerrno>
+
+#include "base/console.h"
+#include "base/platform.h"
+#include "buffered/buffered.h"
+#include "exporter/file_output.h"
+
+bool replaceableByRename(const std::string& path) {
+  const platform::PathStatus status = platform::pathStatus(path, /*followLinks=*/false);
+  if (status.error != 0) return platform::isMissingPathError(status.error);
+  return status.isRegularFile;
+}
+
+std::string temporaryNameFor(const std::string& path) {
+  size_t start = path.size();
+  while (start > 0 && !platform::isPathSeparator(path[start - 1])) --start;
+  std::string temporary = path.substr(0, start);
+  temporary.append(".").append(path, start).append(".part");
+  return temporary;
+}
+
+Status renameIntoPlace(const std::string& temporary, const std::string& path) {
+  const int err = platform::renameReplacing(temporary, path);
+  if (err == 0) return {};
+  discardTemporary(temporary);
+  return fail("rename " + temporary + " " + path + ": " + platform::systemMessage(err));
+}
+
+void discardTemporary(const std::string& temporary) { (void)platform::removeFile(temporary); }
+
+bool writeFileReplacing(const std::string& path, std::string_view content, int mode) {
+  if (path.find('\0') != std::string::npos || !replaceableByRename(path)) {
+    return writeFileReporting(path, content, mode);
+  }
+  const std::string temporary = temporaryNameFor(path);
+  const int fd = platform::createFile(temporary, /*readable=*/false, mode);
+  if (fd < 0) {
+    writeStdout("Warning: could not create file " + path + ": " +
+                fileError("open", path, errno).message + "\n");
+    return false;
+  }
+  Status written = FdSink(fd).write(content);
+  const int closeErr = platform::closeFile(fd) == 0 ? 0 : errno;
+  std::string problem;
+  if (!written) {
+    problem = "write " + path + ": " + written.error().message;
+  } else if (closeErr != 0) {
+    problem = fileError("close", path, closeErr).message;
+  }
+  if (!problem.empty()) {
+    discardTemporary(temporary);
+  } else if (Status placed = renameIntoPlace(temporary, path); !placed) {
+    problem = placed.error().message;
+  }
+  if (problem.empty()) return true;
+  writeStdout("Warning: could not write file " + path + ": " + problem + "\n");
+  return false;
+}
