@@ -4,10 +4,10 @@
 
 #include "base/platform.h"
 #include "base/project_path.h"
-#include "text/text.h"
 #include "main/csv_reader.h"
 #include "main/lower_case.h"
 #include "main/read_file.h"
+#include "text/text.h"
 
 Result<std::vector<Mapping>> readCreateCsv(const std::string& file) {
   const std::string path = projectPath({file});
