@@ -1,5 +1,6 @@
 #include "main/app.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ std::string catalogueListing(const std::vector<std::string>& templates) {
 int runSnipsite(int argc, char** argv) {
   // From here on, Ctrl-C and SIGTERM stop the run between two files.
   interrupt::installHandlers();
+  // An exception nothing caught ends the process with a fatal line and
+  // status 1, never with the system's abort status (3 on Windows, which
+  // would read as a run that completed with something missing).
+  std::set_terminate(
+      [] { fatal("Error: the export failed unexpectedly: an error was not handled"); });
   // The root is fixed before anything else, and never changes afterwards.
   setProjectRoot(findProjectRoot(runningProgramPath(), currentWorkingFolder()));
 

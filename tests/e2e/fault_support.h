@@ -133,6 +133,7 @@ struct SpawnOptions {
   bool closeStdout = false;      // the program starts with file descriptor 1 closed
   bool unprivileged = false;     // run as user and group 65534 when the test is root
   bool smallStdoutPipe = false;  // a one-page pipe, so that output stalls soon
+  bool openStdin = false;        // standard input a pipe the test holds open, sending nothing
 };
 
 // The program running in a project, its standard output and error read by
@@ -141,8 +142,9 @@ struct SpawnOptions {
 class Spawned {
  public:
   Spawned(const Project& project, const std::vector<std::string>& args, SpawnOptions options) {
-    int outPipe[2], errPipe[2];
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+    if (options.openStdin && pipe(inPipe)) throw std::runtime_error("pipe failed");
     if (options.smallStdoutPipe) fcntl(outPipe[1], F_SETPIPE_SZ, 4096);
     pipeSize_ = static_cast<size_t>(fcntl(outPipe[1], F_GETPIPE_SZ));
     const std::string program = SNIPSITE_BINARY;
@@ -152,7 +154,11 @@ class Spawned {
       // exec: the program must start with the default action.
       signal(SIGPIPE, SIG_DFL);
       int devNull = open("/dev/null", O_RDONLY);
-      dup2(devNull, 0);
+      dup2(options.openStdin ? inPipe[0] : devNull, 0);
+      if (options.openStdin) {
+        close(inPipe[0]);
+        close(inPipe[1]);
+      }
       dup2(outPipe[1], 1);
       dup2(errPipe[1], 2);
       for (int fd : {devNull, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
@@ -169,6 +175,10 @@ class Spawned {
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    if (options.openStdin) {
+      close(inPipe[0]);
+      in_ = inPipe[1];
+    }
     out_ = outPipe[0];
     err_ = errPipe[0];
   }
@@ -179,6 +189,7 @@ class Spawned {
     }
     if (out_ >= 0) close(out_);
     if (err_ >= 0) close(err_);
+    if (in_ >= 0) close(in_);
   }
   Spawned(const Spawned&) = delete;
   Spawned& operator=(const Spawned&) = delete;
@@ -207,6 +218,9 @@ class Spawned {
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return text;
   }
+
+  // Sends the running program a signal.
+  void sendSignal(int number) { kill(pid_, number); }
 
   // Closes the test's end of the program's standard output.
   void closeStdout() {
@@ -254,6 +268,7 @@ class Spawned {
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
+  int in_ = -1;
   size_t pipeSize_ = 0;
 };
 
