@@ -238,7 +238,7 @@ sqlite3_vfs g_vfs{};
 
 }  // namespace
 
-void readAheadWhileIdle(sqlite3* db) {
+void readAheadWhileIdle(sqlite3* db, ReadAheadScratch& scratch) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       file == nullptr || file->pMethods == nullptr || file->pMethods->xRead != raRead) {
@@ -254,12 +254,11 @@ void readAheadWhileIdle(sqlite3* db) {
   const sqlite3_int64 from = std::max(f->start + f->valid, f->warmedEnd);
   const sqlite3_int64 to = std::min(f->start + f->valid + kIdleReach, size);
   // Read into a block of its own: the reader's block stays as it is.
-  static thread_local std::unique_ptr<char[]> scratch;
-  if (!scratch) scratch.reset(new (std::nothrow) char[kBlockSize]);
-  if (!scratch) return;
+  if (!scratch.block) scratch.block.reset(new (std::nothrow) char[kBlockSize]);
+  if (!scratch.block) return;
   for (sqlite3_int64 at = from; at < to; at += kBlockSize) {
     const sqlite3_int64 length = std::min(kBlockSize, to - at);
-    if (real->pMethods->xRead(real, scratch.get(), static_cast<int>(length), at) != SQLITE_OK)
+    if (real->pMethods->xRead(real, scratch.block.get(), static_cast<int>(length), at) != SQLITE_OK)
       break;
     f->warmedEnd = at + length;
   }

@@ -11,11 +11,19 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 // The name to open databases with (sqlite3_open_v2's zVfs). Registers the
 // layer, over the default one, on first use.
 const char* readAheadVfsName();
 
+// The block that reading ahead while idle reads into, owned by the reader
+// (one per stream run) and allocated on first use.
+struct ReadAheadScratch {
+  std::unique_ptr<char[]> block;
+};
+
 // For a reader about to wait: reads the next stretch of the database file
 // past what the reader has read, so that the system holds it when reading
 // resumes. Does nothing for a handle not opened through the layer.
-void readAheadWhileIdle(sqlite3* db);
+void readAheadWhileIdle(sqlite3* db, ReadAheadScratch& scratch);

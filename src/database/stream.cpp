@@ -2,13 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "base/project_path.h"
+#include "base/seams.h"
 #include "database/column_reader.h"
 #include "database/data_folder.h"
+#include "database/lock_wait.h"
 #include "database/posts_row.h"
 #include "database/read_ahead_vfs.h"
 #include "database/snippet_json.h"
@@ -25,12 +29,69 @@ struct StatementFinalizer {
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-std::unexpected<Error> queryError(sqlite3* db) {
-  return std::unexpected(wrapError("error querying database", Error{sqlite3_errmsg(db)}));
+// What one run of the stream owns besides its handles, kept from file to
+// file: nothing about the files themselves.
+struct StreamRun {
+  LockWait lockWait;
+  ReadAheadScratch readAhead;
+};
+
+// The run ends without reading on. Whoever stopped it knows why, so the
+// text is never shown.
+std::unexpected<Error> interrupted() { return fail("interrupted"); }
+
+// Whether a failed statement failed because the database is in WAL mode and
+// its -wal and -shm files are missing: a reader needs both, and cannot
+// create them in a folder it may not write.
+bool lacksWalFiles(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db);
+  if (code != SQLITE_READONLY_DIRECTORY && (code & 0xFF) != SQLITE_CANTOPEN) return false;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return false;
+  }
+  // Bytes 18 and 19 of the header, the versions a writer and a reader need,
+  // are 2 in WAL mode.
+  unsigned char header[20];
+  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
+      std::memcmp(header, "SQLite format 3", 16) != 0 || (header[18] != 2 && header[19] != 2)) {
+    return false;
+  }
+  sqlite3_vfs* vfs = nullptr;
+  const char* name = sqlite3_db_filename(db, "main");
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK ||
+      vfs == nullptr || name == nullptr) {
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string companion = std::string(name) + suffix;
+    int exists = 1;
+    if (vfs->xAccess(vfs, companion.c_str(), SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK &&
+        !exists) {
+      return true;
+    }
+  }
+  return false;
 }
 
-std::unexpected<Error> scanError(const Error& reason) {
-  return std::unexpected(wrapError("error scanning row", reason));
+// "error querying database: <dbPath>: <the library's message>". A failure
+// while a stop is asked for (a lock wait cut short) is that stop.
+std::unexpected<Error> queryError(sqlite3* db, const std::string& dbPath) {
+  if (interrupt::requested()) return interrupted();
+  std::string message = sqlite3_errmsg(db);
+  if (lacksWalFiles(db)) {
+    message +=
+        " (a database in WAL mode can be read only with its -wal and -shm files, which cannot "
+        "be created in its folder: make the folder writable, or leave both files beside the "
+        "database)";
+  }
+  return std::unexpected(
+      wrapError("error querying database", wrapError(dbPath, Error{std::move(message)})));
+}
+
+std::unexpected<Error> scanError(const std::string& dbPath, const Error& reason) {
+  return std::unexpected(wrapError("error scanning row", wrapError(dbPath, reason)));
 }
 
 // The library reads names starting with "file:" as URIs; a path is only
@@ -48,7 +109,7 @@ SnippetArticle takeArticle(ArticlePool* pool) {
 // Streams one database file. Returns false when the consumer has closed the
 // queue and nothing more can be delivered.
 Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out,
-                            ArticlePool* pool) {
+                            ArticlePool* pool, StreamRun& run) {
   // Opened read-write, so that the library can roll back a transaction that
   // a crashed writer left in a hot journal and the committed rows can be
   // read; a file the process may not write is opened read-only by the
@@ -63,63 +124,80 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   }
   // A file that cannot be opened counts as a failed query, like a file that
   // is no database or lacks the table: the handle exists, its file does not.
-  if (rc != SQLITE_OK) return queryError(db.get());
+  if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
+  // Before the first statement: a writer's lock is waited out everywhere.
+  run.lockWait.install(db.get());
   // The stream itself only reads: no statement on this handle may change
   // the database. Recovering a hot journal is the library's own work and
   // still happens.
   rc = sqlite3_exec(db.get(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return queryError(db.get());
+  if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
 
   sqlite3_stmt* rawStatement = nullptr;
   rc = sqlite3_prepare_v3(db.get(), kPostsQuery, sizeof kPostsQuery, SQLITE_PREPARE_PERSISTENT,
                           &rawStatement, nullptr);
   StatementHandle statement(rawStatement);  // finalised before the handle closes
-  if (rc != SQLITE_OK) return queryError(db.get());
+  if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
   const DateColumns dateColumns = findDateColumns(statement.get());
 
   std::string imagesScratch;
   std::string_view imagesText;
   int64_t lastID = 0;
+  // Set when the statement was reset to wait for room in the queue.
+  bool released = false;
+  // A full queue may wait for a whole site's export. Meanwhile the stream
+  // holds no read transaction, so that a writer can commit: the statement
+  // is reset, and reading resumes with a query after the last id read.
+  // Then, the file is read on, so that rows not cached any more (a large
+  // export pushes them out) do not make the run wait between two sites.
+  const auto beforeWaiting = [&] {
+    sqlite3_reset(statement.get());
+    released = true;
+    seams::reached("stream-waiting");
+    readAheadWhileIdle(db.get(), run.readAhead);
+  };
   // Every field is overwritten for each row, so one article is filled again
   // and again until it is delivered.
   SnippetArticle article = takeArticle(pool);
   for (;;) {
+    if (interrupt::requested()) return interrupted();
     // One statement, run again per batch with new bindings. Paging is by
     // key, so every row is read once and a file ends with an empty batch.
     sqlite3_reset(statement.get());
     sqlite3_bind_int64(statement.get(), 1, lastID);
     sqlite3_bind_int64(statement.get(), 2, batchSize);
+    released = false;
     rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return queryError(db.get());
+    if (rc != SQLITE_ROW) return queryError(db.get(), dbPath);
 
     const int64_t batchStart = lastID;
     bool firstRow = true;
     do {
+      if (interrupt::requested()) return interrupted();
       prefetchArticleListRoom(article);
       if (Status read =
               readPostsRow(statement.get(), dateColumns, article, imagesScratch, imagesText);
           !read) {
-        return scanError(read.error());
+        return scanError(dbPath, read.error());
       }
       // Ids that do not ascend as integers (text in a column without
       // integer affinity) would bring the same rows back in every batch.
       if (firstRow ? article.ID <= batchStart : article.ID < lastID) {
-        return scanError(columnError(statement.get(), 0,
-                                     std::to_string(article.ID) + " does not follow " +
-                                         std::to_string(lastID) + " in ascending order"));
+        return scanError(dbPath, columnError(statement.get(), 0,
+                                             std::to_string(article.ID) + " does not follow " +
+                                                 std::to_string(lastID) + " in ascending order"));
       }
       firstRow = false;
       lastID = article.ID;  // also for a row dropped below
       decodeSnippet(article.RawSnippet, article.Snippet);
       if (!article.Snippet.Description.empty()) {
         decodeImages(imagesText, article.Images);
-        // Before waiting for room, the file is read on, so that rows not
-        // cached any more (a large export pushes them out) do not make the
-        // run wait between two sites.
-        if (!out.put(std::move(article), [&] { readAheadWhileIdle(db.get()); })) return false;
+        if (!out.put(std::move(article), beforeWaiting)) return false;
         article = takeArticle(pool);
         prefetchArticleRoom(article);
+        // Reset while waiting: the batch goes on with a new query.
+        if (released) break;
       }
       rc = sqlite3_step(statement.get());
     } while (rc == SQLITE_ROW);
@@ -131,13 +209,14 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
 
 Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
                  ArticlePool* pool) {
+  StreamRun run;
   const std::string absPath = projectPath({dataFolder});
   Result<std::vector<std::string>> names = listDatabaseFiles(absPath);
   if (!names) {
     return std::unexpected(wrapError("error reading data folder " + absPath, names.error()));
   }
   for (const std::string& name : *names) {
-    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, out, pool);
+    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, out, pool, run);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
   }

@@ -109,9 +109,10 @@ TEST(ReadAheadVfsTest, ReadingAheadWhileTheReaderWaitsChangesNoRow) {
   for (const char* vfs : {readAheadVfsName(), static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(vfs ? vfs : "default layer");
     Connection reader(path, vfs);
+    ReadAheadScratch scratch;
     for (int pass = 0; pass < 2; ++pass) {
       const std::vector<std::string> bodies =
-          reader.bodies(pass * 300, [&] { readAheadWhileIdle(reader.handle()); });
+          reader.bodies(pass * 300, [&] { readAheadWhileIdle(reader.handle(), scratch); });
       ASSERT_EQ(bodies.size(), static_cast<size_t>(kRows - pass * 300));
       for (size_t i = 0; i < bodies.size(); ++i) {
         ASSERT_EQ(bodies[i], rowText(static_cast<int>(i) + pass * 300)) << "row " << i;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "base/project_path.h"
+#include "base/seams.h"
 #include "support/project.h"
 
 namespace {
@@ -368,10 +371,130 @@ TEST_F(StreamTest, AStepErrorAfterTheFirstRowEndsOnlyThatBatch) {
   EXPECT_EQ(queryStarts(), (std::vector<int64_t>{0, 1, 3}));
 }
 
+// The stream as a consumer sees it that takes an article only once the
+// stream has found the queue full: the queue has room for one, so every
+// put after the first waits, and every wait resets the statement. `atWait`
+// runs on the producer at each wait, after the reset, as a writer would.
+class WaitingConsumer {
+ public:
+  explicit WaitingConsumer(std::function<void(int wait)> atWait) : atWait_(std::move(atWait)) {
+    g_current = this;
+    seams::setPointHook(&WaitingConsumer::atPoint);
+  }
+  ~WaitingConsumer() {
+    seams::setPointHook(nullptr);
+    g_current = nullptr;
+  }
+
+  Outcome stream(int64_t batchSize) {
+    ArticleQueue queue(1);
+    ResultChannel results;
+    std::thread producer([&] {
+      streamSnippetArticles("data", batchSize, queue, results);
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      changed_.notify_all();
+    });
+    Outcome outcome;
+    for (int taken = 0;; ++taken) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(20),
+                               [&] { return waits_ > taken || done_; })) {
+          ADD_FAILURE() << "the stream did not wait for room before article " << taken + 2;
+        }
+      }
+      std::optional<SnippetArticle> article = queue.take();
+      if (!article) break;
+      outcome.articles.push_back(std::move(*article));
+    }
+    outcome.result = results.take();
+    producer.join();
+    return outcome;
+  }
+
+ private:
+  static void atPoint(std::string_view point) {
+    if (point == "stream-waiting") g_current->waited();
+  }
+  void waited() {
+    int wait = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wait = ++waitsSeen_;
+    }
+    if (atWait_) atWait_(wait);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++waits_;
+    changed_.notify_all();
+  }
+
+  static inline WaitingConsumer* g_current = nullptr;
+  std::function<void(int)> atWait_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waitsSeen_ = 0;
+  int waits_ = 0;  // waits done: the consumer may take one article per wait
+  bool done_ = false;
+};
+
+struct ResumeCase {
+  const char* name;
+  std::string atFirstWait;  // SQL a writer commits at the first wait
+  Slugs delivered;
+  std::vector<int64_t> queryStarts;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out) { *out << c.name; }
+
+class StreamResumeTest : public StreamTest, public testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(StreamResumeTest, ResumesAfterTheLastIdReadAtEveryWaitForRoom) {
+  // Batches of 3 cut at every article delivered, dropped rows on both sides
+  // of the cuts, a short batch at the end.
+  const ResumeCase& c = GetParam();
+  writeDatabase(data("posts.db"), {post(1), droppedPost(2), post(3), post(4), droppedPost(5),
+                                   droppedPost(6), post(7), post(8)});
+  std::vector<int> writerCodes;
+  WaitingConsumer consumer([&](int wait) {
+    if (wait != 1 || c.atFirstWait.empty()) return;
+    // A writer that does not wait: it commits only if no reader holds the
+    // file (the journal is a rollback journal).
+    sqlite3* writer = nullptr;
+    sqlite3_open(data("posts.db").string().c_str(), &writer);
+    writerCodes.push_back(sqlite3_exec(writer, c.atFirstWait.c_str(), nullptr, nullptr, nullptr));
+    sqlite3_close(writer);
+  });
+  Outcome outcome = consumer.stream(3);
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  EXPECT_EQ(outcome.slugs(), c.delivered);
+  EXPECT_EQ(queryStarts(), c.queryStarts);
+  EXPECT_EQ(writerCodes, std::vector<int>(c.atFirstWait.empty() ? 0 : 1, SQLITE_OK));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StreamResumeTest,
+    testing::Values(ResumeCase{"Unchanged", "", {"s1", "s3", "s4", "s7", "s8"}, {0, 3, 4, 7, 8}},
+                    // Rows read before the wait stay read, changed or not; the rest is
+                    // read as the writer left it.
+                    ResumeCase{
+                        "WriterCommitsAtTheFirstWait",
+                        "BEGIN;"
+                        "UPDATE posts SET slug = 'again' WHERE id IN (1, 3);"
+                        "DELETE FROM posts WHERE id = 4;"
+                        "INSERT INTO posts SELECT 10, keyword, 's10', images, ai_title, snippet, "
+                        "  created_at FROM posts WHERE id = 8;"
+                        "COMMIT;",
+                        {"s1", "s3", "s7", "s8", "s10"},
+                        {0, 3, 7, 8, 10}}),
+    [](const testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
 struct FailureCase {
   const char* name;
   std::function<void(const std::filesystem::path& data)> setUp;
-  std::string error;  // "<data>" stands for the data folder's path
+  // "<data>" stands for the data folder's path, "<data>/name" for the path
+  // of a file in it
+  std::string error;
   Slugs deliveredFirst;
 };
 
@@ -385,7 +508,11 @@ TEST_P(StreamFailureTest, EndsWithTheErrorAfterTheArticlesBeforeIt) {
   Outcome outcome = stream(10);
   ASSERT_FALSE(outcome.result);
   std::string expected = c.error;
-  if (size_t at = expected.find("<data>"); at != std::string::npos) {
+  if (size_t at = expected.find("<data>/"); at != std::string::npos) {
+    const size_t end = expected.find(':', at);
+    const std::string name = expected.substr(at + 7, end - at - 7);
+    expected.replace(at, end - at, testing_support::printedPath(root_.path(), "data/" + name));
+  } else if (size_t at = expected.find("<data>"); at != std::string::npos) {
     expected.replace(at, 6, data().string());
   }
   EXPECT_EQ(outcome.result.error().message, expected);
@@ -412,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                       writeFile(data / "notes.db", "These are my notes, not a database.\n");
                       writeLaterFile(data);
                     },
-                    "error querying database: file is not a database",
+                    "error querying database: <data>/notes.db: file is not a database",
                     {"s1", "s2"}},
         FailureCase{"NoPostsTable",
                     [](const auto& data) {
@@ -420,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
                       execSql(data / "b.db", "CREATE TABLE articles (id INTEGER);");
                       writeLaterFile(data);
                     },
-                    "error querying database: no such table: posts",
+                    "error querying database: <data>/b.db: no such table: posts",
                     {"s1"}},
         FailureCase{"MissingColumn",
                     [](const auto& data) {
@@ -428,25 +555,28 @@ INSTANTIATE_TEST_SUITE_P(
                               "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug "
                               "TEXT, images TEXT, ai_title TEXT, snippet TEXT);");
                     },
-                    "error querying database: no such column: created_at",
+                    "error querying database: <data>/a.db: no such column: created_at",
                     {}},
-        FailureCase{"NullKeyword",
-                    [](const auto& data) {
-                      Post bad = post(2);
-                      bad.keyword = "NULL";
-                      writeDatabase(data / "a.db", {post(1), bad, post(3)});
-                      writeLaterFile(data);
-                    },
-                    "error scanning row: column 1 (keyword): NULL cannot be read as a string",
-                    {"s1"}},
-        FailureCase{"NullCreatedAt",
-                    [](const auto& data) {
-                      Post bad = post(1);
-                      bad.createdAt = "NULL";
-                      writeDatabase(data / "a.db", {bad});
-                    },
-                    "error scanning row: column 6 (created_at): NULL cannot be read as a string",
-                    {}},
+        FailureCase{
+            "NullKeyword",
+            [](const auto& data) {
+              Post bad = post(2);
+              bad.keyword = "NULL";
+              writeDatabase(data / "a.db", {post(1), bad, post(3)});
+              writeLaterFile(data);
+            },
+            "error scanning row: <data>/a.db: column 1 (keyword): NULL cannot be read as a string",
+            {"s1"}},
+        FailureCase{
+            "NullCreatedAt",
+            [](const auto& data) {
+              Post bad = post(1);
+              bad.createdAt = "NULL";
+              writeDatabase(data / "a.db", {bad});
+            },
+            "error scanning row: <data>/a.db: column 6 (created_at): NULL cannot be read as a "
+            "string",
+            {}},
         FailureCase{"IdNotAnInteger",
                     [](const auto& data) {
                       Post bad = post(0);
@@ -455,7 +585,8 @@ INSTANTIATE_TEST_SUITE_P(
                       schema.replace(schema.find("INTEGER PRIMARY KEY"), 19, "TEXT");
                       writeDatabase(data / "a.db", {bad}, schema);
                     },
-                    "error scanning row: column 0 (id): text is not a decimal 64-bit integer",
+                    "error scanning row: <data>/a.db: column 0 (id): text is not a decimal 64-bit "
+                    "integer",
                     {}},
         // Text ids in a column without a type sort after every number, so
         // every batch would bring them back.
@@ -468,7 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
                       schema.replace(schema.find(" INTEGER PRIMARY KEY"), 20, "");
                       writeDatabase(data / "a.db", {five, seven}, schema);
                     },
-                    "error scanning row: column 0 (id): 5 does not follow 7 in ascending order",
+                    "error scanning row: <data>/a.db: column 0 (id): 5 does not follow 7 in "
+                    "ascending order",
                     {"s5", "s7"}},
         // A step error that persists where the next batch starts fails that
         // batch's query.
@@ -483,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "FROM raw;",
                                     "raw");
                     },
-                    "error querying database: flaky read",
+                    "error querying database: <data>/a.db: flaky read",
                     {"s1"}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
