@@ -62,7 +62,8 @@ class ConfigHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Con
                               {"inject_folder", FieldKind::String, &config.InjectFolder},
                               {"export", FieldKind::ExportRecord, nullptr},
                               {"memory", FieldKind::MemoryRecord, nullptr},
-                              {"storage_endpoint", FieldKind::String, &config.StorageEndpoint}})),
+                              {"storage_endpoint", FieldKind::String, &config.StorageEndpoint},
+                              {"random_seed", FieldKind::Integer, &config.RandomSeed}})),
         export_(makeRecord(
             "export.",
             {{"generate_sitemap", FieldKind::Boolean, &config.Export.GenerateSitemap},

@@ -31,6 +31,10 @@ struct Config {
   // storage_endpoint: the public object store's origin; a trailing "/" is
   // removed. Empty means kDefaultStorageEndpoint.
   std::string StorageEndpoint;
+  // random_seed: with a seed other than 0, every random draw of a site
+  // follows from it, so an export can be repeated byte for byte; 0 (or
+  // absent) draws an unpredictable seed for each run.
+  int64_t RandomSeed = 0;
 };
 
 // The endpoint to use for a configuration: the configured one without

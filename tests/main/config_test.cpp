@@ -14,7 +14,7 @@ TEST(DecodeConfigTest, ReadsEveryField) {
     "export": {"generate_sitemap": true, "generate_index": true, "generate_about": true,
                "related_articles_count": 6},
     "memory": {"batch_size": 1000},
-    "storage_endpoint": "https://objects.example"
+    "storage_endpoint": "https://objects.example", "random_seed": -42
   })");
   ASSERT_TRUE(config) << config.error().message;
   EXPECT_EQ(config->SplitSize, 300);
@@ -29,6 +29,7 @@ TEST(DecodeConfigTest, ReadsEveryField) {
   EXPECT_EQ(config->Export.RelatedCount, 6);
   EXPECT_EQ(config->Memory.BatchSize, 1000);
   EXPECT_EQ(config->StorageEndpoint, "https://objects.example");
+  EXPECT_EQ(config->RandomSeed, -42);
 }
 
 struct Decoded {
