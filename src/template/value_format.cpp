@@ -1,5 +1,6 @@
 #include "template/value_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,19 @@
 
 namespace tmpl {
 namespace {
+
+// What a list or a record may ask of its width. It hands the width to each
+// of its elements, and all of them together may pad with no more than a
+// single value could; one that asks for more is printed without the width,
+// after the marker of a bad width. Its padding is measured before anything
+// is padded: a pass with a budget makes no padding and only counts it. A
+// single value always fits. Precision needs no such bound: the elements of
+// lists and records are text or truth values, which a precision never
+// lengthens.
+struct Budget {
+  int64_t padding = kMaxFormatWidth;
+  bool refused = false;
+};
 
 struct Spec {
   bool plus = false;
@@ -22,25 +36,78 @@ struct Spec {
   bool hasPrec = false;
   int width = 0;
   int prec = 0;
+  Budget* budget = nullptr;  // present: padding is only measured against it
 };
 
-void appendPadding(std::string& out, int n, char pad) {
-  if (n > 0) out.append(static_cast<size_t>(n), pad);
+// Long runs of padding and zeros, and the texts around them, are written
+// with memset and memcpy, into room that grows to twice its size or more.
+// The standard library would do the same in an ordinary build; in the
+// instrumented fuzzing build (clang 14 with UndefinedBehaviorSanitizer,
+// C++23) its strings fill and copy byte by byte at a hundred times the
+// cost, and a printf of a few megabytes took seconds.
+void makeRoom(std::string& out, size_t n) {
+  size_t size = out.size();
+  if (n <= out.capacity() - size) return;
+  std::string bigger;
+  bigger.reserve(std::max(2 * out.capacity(), size + n + (size + n) / 2));
+  bigger.resize_and_overwrite(size, [&](char* p, size_t m) {
+    if (m > 0) std::memcpy(p, out.data(), m);
+    return m;
+  });
+  out.swap(bigger);
+}
+
+// n more bytes at the end of out, written by write(first new byte).
+template <typename Write>
+void appendBytes(std::string& out, size_t n, Write write) {
+  if (n == 0) return;
+  makeRoom(out, n);
+  size_t size = out.size();
+  out.resize_and_overwrite(size + n, [&](char* p, size_t m) {
+    write(p + size);
+    return m;
+  });
+}
+
+void appendFill(std::string& out, size_t n, char c) {
+  appendBytes(out, n, [&](char* p) { std::memset(p, c, n); });
+}
+
+void appendText(std::string& out, std::string_view s) {
+  appendBytes(out, s.size(), [&](char* p) { std::memcpy(p, s.data(), s.size()); });
+}
+
+// Counts n bytes of padding against the budget of a measuring pass.
+void measurePadding(const Spec& spec, int64_t n) {
+  if (n > spec.budget->padding) {
+    spec.budget->refused = true;
+  } else {
+    spec.budget->padding -= n;
+  }
+}
+
+void appendPadding(std::string& out, const Spec& spec, int n, char pad) {
+  if (n <= 0) return;
+  if (spec.budget != nullptr) {
+    measurePadding(spec, n);
+  } else {
+    appendFill(out, static_cast<size_t>(n), pad);
+  }
 }
 
 // Pads s to the width, counted in characters.
 void appendPadded(std::string& out, const Spec& spec, std::string_view s) {
   if (!spec.hasWidth || spec.width == 0) {
-    out.append(s);
+    appendText(out, s);
     return;
   }
   int n = spec.width - static_cast<int>(runeCount(s));
   if (spec.minus) {
-    out.append(s);
-    appendPadding(out, n, ' ');
+    appendText(out, s);
+    appendPadding(out, spec, n, ' ');
   } else {
-    appendPadding(out, n, spec.zero ? '0' : ' ');
-    out.append(s);
+    appendPadding(out, spec, n, spec.zero ? '0' : ' ');
+    appendText(out, s);
   }
 }
 
@@ -68,16 +135,16 @@ void appendInteger(std::string& out, const Spec& spec, int64_t value, char verb)
   bool negative = value < 0;
   uint64_t u = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int prec = 0;
-  Spec padSpec = spec;
-  padSpec.zero = false;
+  bool precFromWidth = false;  // zero padding: the width as zeros
   if (spec.hasPrec) {
     prec = spec.prec;
     if (prec == 0 && u == 0) {
-      appendPadding(out, spec.hasWidth ? spec.width : 0, ' ');
+      appendPadding(out, spec, spec.hasWidth ? spec.width : 0, ' ');
       return;
     }
   } else if (spec.zero && spec.hasWidth && !spec.minus) {
     prec = spec.width;
+    precFromWidth = true;
     if (negative || spec.plus || spec.space) --prec;
   }
   char digits[72];
@@ -87,10 +154,8 @@ void appendInteger(std::string& out, const Spec& spec, int64_t value, char verb)
     digits[--i] = alphabet[u % base];
     u /= base;
   } while (u != 0);
-  std::string s;
   int count = static_cast<int>(sizeof digits) - i;
-  if (prec > count) s.append(static_cast<size_t>(prec - count), '0');
-  s.append(digits + i, static_cast<size_t>(count));
+  int zeros = prec > count ? prec - count : 0;
   std::string prefix;
   if (negative) {
     prefix = "-";
@@ -101,11 +166,22 @@ void appendInteger(std::string& out, const Spec& spec, int64_t value, char verb)
   }
   if (spec.sharp) {
     if (base == 2) prefix += "0b";
-    if (base == 8 && s[0] != '0') prefix += "0";
+    if (base == 8 && zeros == 0 && digits[i] != '0') prefix += "0";
     if (base == 16) prefix += upper ? "0X" : "0x";
   }
   if (verb == 'O') prefix += "0o";
-  appendPadded(out, padSpec, prefix + s);
+  // Padded with spaces to the width: prefix, zeros, digits.
+  int length = static_cast<int>(prefix.size()) + zeros + count;
+  int padding = spec.hasWidth ? spec.width - length : 0;
+  if (!spec.minus) appendPadding(out, spec, padding, ' ');
+  out += prefix;
+  if (precFromWidth) {
+    appendPadding(out, spec, zeros, '0');  // a measuring pass counts them
+  } else {
+    appendFill(out, static_cast<size_t>(zeros), '0');
+  }
+  out.append(digits + i, static_cast<size_t>(count));
+  if (spec.minus) appendPadding(out, spec, padding, ' ');
 }
 
 // The shortest digits that read back as f, and where the point goes.
@@ -187,12 +263,55 @@ void appendBinaryFloat(std::string& out, double f) {
   out += std::to_string(exp);
 }
 
-// A float without its sign; the sign is handled by the caller.
-std::string formatUnsignedFloat(double a, char verb, const Spec& spec) {
+// A double has no digits beyond these: its exact decimal expansion has at
+// most 767 significant digits and 1074 after the point, its hexadecimal one
+// 13 after the point. A larger precision only adds zeros, which are added
+// here rather than by the C library, which is slow at making them; %g drops
+// them anyway.
+constexpr int kMostSignificantDigits = 800;
+constexpr int kMostFractionDigits = 1100;
+constexpr int kMostHexDigits = 16;
+
+// The C library's formatting of one value, at whatever length it comes.
+template <typename... Args>
+std::string cFormat(const char* format, Args... args) {
+  char buf[128];
+  int n = std::snprintf(buf, sizeof buf, format, args...);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+  std::string s(static_cast<size_t>(n), '\0');
+  std::snprintf(s.data(), s.size() + 1, format, args...);
+  return s;
+}
+
+// A float without its sign: its text, with a run of zeros to go in at a
+// place, the end of the digits.
+struct FloatText {
+  std::string text;
+  size_t zerosAt = 0;
+  size_t zeros = 0;
+
+  size_t size() const { return text.size() + zeros; }
+  void appendTo(std::string& out) const {
+    std::string_view t = text;
+    appendText(out, t.substr(0, zerosAt));
+    appendFill(out, zeros, '0');
+    appendText(out, t.substr(zerosAt));
+  }
+};
+
+// n zeros at the end of the digits: before the exponent when there is one.
+FloatText withZeros(std::string s, int n, const char* exponentChars) {
+  FloatText f;
+  f.zerosAt = std::min(s.find_first_of(exponentChars), s.size());
+  f.zeros = n > 0 ? static_cast<size_t>(n) : 0;
+  f.text = std::move(s);
+  return f;
+}
+
+FloatText formatUnsignedFloat(double a, char verb, const Spec& spec) {
   std::string s;
-  char buf[512];
   int prec = spec.hasPrec ? spec.prec : -1;
-  if (prec > 300) prec = 300;
   switch (verb) {
     case 'v':
     case 'g':
@@ -200,69 +319,68 @@ std::string formatUnsignedFloat(double a, char verb, const Spec& spec) {
       if (prec < 0) {
         appendShortestUnsigned(s, a, verb == 'G' ? 'E' : 'e');
       } else {
-        std::snprintf(buf, sizeof buf, verb == 'G' ? "%.*G" : "%.*g", prec, a);
-        s = buf;
+        s = cFormat(verb == 'G' ? "%.*G" : "%.*g", std::min(prec, kMostSignificantDigits), a);
       }
-      return s;
+      return withZeros(std::move(s), 0, "");
     case 'e':
     case 'E':
     case 'f':
     case 'F': {
-      char fmt[8] = {'%', '.', '*', verb, 0};
-      std::snprintf(buf, sizeof buf, fmt, prec < 0 ? 6 : prec, a);
-      return buf;
+      if (prec < 0) prec = 6;
+      bool fixed = verb == 'f' || verb == 'F';
+      int exact = fixed ? kMostFractionDigits : kMostSignificantDigits;
+      const char format[] = {'%', '.', '*', verb, 0};
+      s = cFormat(format, std::min(prec, exact), a);
+      return withZeros(std::move(s), prec - exact, fixed ? "" : "eE");
     }
     case 'x':
     case 'X': {
       if (prec < 0) {
-        std::snprintf(buf, sizeof buf, verb == 'X' ? "%A" : "%a", a);
+        s = cFormat(verb == 'X' ? "%A" : "%a", a);
       } else {
-        std::snprintf(buf, sizeof buf, verb == 'X' ? "%.*A" : "%.*a", prec, a);
+        s = cFormat(verb == 'X' ? "%.*A" : "%.*a", std::min(prec, kMostHexDigits), a);
       }
       // Two exponent digits at least, like the other notations.
-      s = buf;
       size_t p = s.find_first_of("pP");
       if (p != std::string::npos && s.size() == p + 3) {
         char last = s.back();
         s.back() = '0';
         s += last;
       }
-      return s;
+      return withZeros(std::move(s), prec - kMostHexDigits, "pP");
     }
     case 'b':
       appendBinaryFloat(s, a);
-      return s;
+      return withZeros(std::move(s), 0, "");
     default:
-      return s;
+      return {};
   }
 }
 
 void appendFloat(std::string& out, const Spec& spec, double f, char verb) {
   bool negative = std::signbit(f);
-  std::string num;
+  bool special = std::isnan(f) || std::isinf(f);
+  FloatText num;
   if (std::isnan(f)) {
-    num = "NaN";
+    num = withZeros("NaN", 0, "");
     negative = false;
   } else if (std::isinf(f)) {
-    num = "Inf";
+    num = withZeros("Inf", 0, "");
   } else {
     num = formatUnsignedFloat(std::fabs(f), verb, spec);
   }
   char sign = negative ? '-' : spec.plus ? '+' : (spec.space ? ' ' : 0);
   if (std::isinf(f) && sign == 0) sign = '+';
   if (std::isnan(f)) sign = spec.plus ? '+' : (spec.space ? ' ' : 0);
-  Spec padSpec = spec;
-  bool special = std::isnan(f) || std::isinf(f);
-  if (special) padSpec.zero = false;
-  if (sign != 0 && padSpec.zero && !spec.minus && spec.hasWidth &&
-      spec.width > static_cast<int>(num.size()) + 1) {
-    out += sign;
-    appendPadding(out, spec.width - static_cast<int>(num.size()) - 1, '0');
-    out += num;
-    return;
-  }
-  if (sign != 0) num.insert(num.begin(), sign);
-  appendPadded(out, padSpec, num);
+  bool zero = spec.zero && !special;
+  int length = static_cast<int>(num.size()) + (sign != 0 ? 1 : 0);
+  int padding = spec.hasWidth ? spec.width - length : 0;
+  // Zeros go between the sign and the digits, spaces before the sign.
+  if (!spec.minus && !zero) appendPadding(out, spec, padding, ' ');
+  if (sign != 0) out += sign;
+  if (!spec.minus && zero) appendPadding(out, spec, padding, '0');
+  num.appendTo(out);
+  if (spec.minus) appendPadding(out, spec, padding, ' ');
 }
 
 // A rune that is not shown as it is: a one-letter escape for the usual
@@ -541,15 +659,57 @@ void appendArg(std::string& out, const Spec& spec, const Value& v, char verb, in
 
 bool isText(const Value& v) { return v.kind == Kind::String; }
 
-// Reads a decimal number at format[i]; stops at a large value to avoid overflow.
-bool parseNumberAt(std::string_view format, size_t& i, int& n) {
+// Reads a decimal number at format[i], before end. A number that grows past
+// kMaxFormatWidth is refused: no number is read and i moves to end, the
+// rest of the format consumed, so that a width or precision in the millions
+// ends the format with "%!(NOVERB)" instead of asking for that much.
+bool parseNumberAt(std::string_view format, size_t& i, size_t end, int& n) {
   size_t start = i;
   n = 0;
-  while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-    if (n < 1000000) n = n * 10 + (format[i] - '0');
+  while (i < end && format[i] >= '0' && format[i] <= '9') {
+    n = n * 10 + (format[i] - '0');
+    if (n > kMaxFormatWidth) {
+      n = 0;
+      i = end;
+      return false;
+    }
     ++i;
   }
   return i > start;
+}
+
+bool isListOrRecord(const Value& v) {
+  switch (v.kind) {
+    case Kind::ArticleData:
+    case Kind::IndexData:
+    case Kind::Image:
+    case Kind::ArticleMeta:
+    case Kind::ImageRef:
+    case Kind::StringList:
+    case Kind::ImageList:
+    case Kind::MetaList:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One operand by its verb; a list or record within its budget of padding.
+void appendOperand(std::string& out, Spec spec, const Value& v, char verb) {
+  if (spec.hasWidth && spec.width > 0 && isListOrRecord(v)) {
+    Budget budget;
+    spec.budget = &budget;
+    size_t mark = out.size();
+    appendArg(out, spec, v, verb, 0);  // measures the padding, makes none
+    out.resize(mark);
+    spec.budget = nullptr;
+    if (budget.refused) {
+      out += "%!(BADWIDTH)";
+      spec.hasWidth = false;
+      spec.width = 0;
+    }
+  }
+  appendArg(out, spec, v, verb, 0);
 }
 
 }  // namespace
@@ -590,14 +750,16 @@ void appendPrintln(std::string& out, std::span<const Value> args) {
   out += '\n';
 }
 
-void appendPrintf(std::string& out, std::string_view format, std::span<const Value> args) {
+void appendPrintf(std::string& out, std::string_view format, std::span<const Value> args,
+                  size_t limit) {
   size_t argNum = 0;
   bool reordered = false;
   size_t i = 0;
   while (i < format.size()) {
+    if (out.size() > limit) return;  // the caller refuses the text anyway
     size_t next = format.find('%', i);
     if (next == std::string_view::npos) next = format.size();
-    out.append(format.substr(i, next - i));
+    appendText(out, format.substr(i, next - i));
     i = next;
     if (i >= format.size()) break;
     ++i;  // the '%'
@@ -627,8 +789,8 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       size_t close = format.find(']', i);
       int n = 0;
       size_t j = i + 1;
-      if (close == std::string_view::npos || !parseNumberAt(format, j, n) || j != close || n < 1 ||
-          static_cast<size_t>(n) > args.size()) {
+      if (close == std::string_view::npos || !parseNumberAt(format, j, close, n) || j != close ||
+          n < 1 || static_cast<size_t>(n) > args.size()) {
         goodArgNum = false;
         i = close == std::string_view::npos ? format.size() : close + 1;
         return;
@@ -640,7 +802,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
     if (i < format.size() && format[i] == '*') {
       ++i;
       if (argNum < args.size() && args[argNum].kind == Kind::Int &&
-          args[argNum].integer >= -1000000 && args[argNum].integer <= 1000000) {
+          args[argNum].integer >= -kMaxFormatWidth && args[argNum].integer <= kMaxFormatWidth) {
         spec.hasWidth = true;
         spec.width = static_cast<int>(args[argNum].integer);
         if (spec.width < 0) {
@@ -653,7 +815,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       }
       ++argNum;
     } else {
-      spec.hasWidth = parseNumberAt(format, i, spec.width);
+      spec.hasWidth = parseNumberAt(format, i, format.size(), spec.width);
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
@@ -661,7 +823,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       if (i < format.size() && format[i] == '*') {
         ++i;
         if (argNum < args.size() && args[argNum].kind == Kind::Int && args[argNum].integer >= 0 &&
-            args[argNum].integer <= 1000000) {
+            args[argNum].integer <= kMaxFormatWidth) {
           spec.hasPrec = true;
           spec.prec = static_cast<int>(args[argNum].integer);
         } else {
@@ -669,7 +831,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
         }
         ++argNum;
       } else {
-        parseNumberAt(format, i, spec.prec);
+        parseNumberAt(format, i, format.size(), spec.prec);
         spec.hasPrec = true;
       }
     }
@@ -709,7 +871,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
     } else if (verb > 0x7F) {
       appendBadVerb(out, arg, verb);
     } else {
-      appendArg(out, spec, arg, static_cast<char>(verb), 0);
+      appendOperand(out, spec, arg, static_cast<char>(verb));
     }
   }
   if (!reordered && argNum < args.size()) {

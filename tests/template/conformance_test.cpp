@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "template/executor.h"
@@ -360,6 +361,137 @@ const Case kRegistered[] = {
      nullptr},
 };
 
+// printf's widths and precisions go up to 1,000,000 and no further, so that
+// no page can ask for more. A number written in the format that grows past
+// the bound ends the format ("%!(NOVERB)", the operands then extra); a *
+// operand past it prints "%!(BADWIDTH)" or "%!(BADPREC)" and the verb goes
+// on without it; a list or record, whose elements each take the width, may
+// pad with no more than that in all. The expected page is made of pieces,
+// each repeated a number of times.
+struct Piece {
+  const char* text;
+  size_t times = 1;
+};
+
+struct BoundCase {
+  const char* name;
+  const char* text;
+  std::vector<Piece> want;
+};
+
+const BoundCase kFormatBounds[] = {
+    // Widths written as digits.
+    {"digit width at the bound", R"({{printf "%1000000d|" 7}})", {{" ", 999999}, {"7|"}}},
+    {"digit width at the bound, left-aligned",
+     R"({{printf "%-1000000s|" "ab"}})",
+     {{"ab"}, {" ", 999998}, {"|"}}},
+    {"zero padding at the bound", R"({{printf "%01000000d" -7}})", {{"-"}, {"0", 999998}, {"7"}}},
+    {"zero padding of a float at the bound",
+     R"({{printf "%+01000000.2f" 1.5}})",
+     {{"+"}, {"0", 999995}, {"1.50"}}},
+    {"hexadecimal text at the bound", R"({{printf "%1000000x" "ab"}})", {{" ", 999996}, {"6162"}}},
+    {"quoted text at the bound",
+     R"({{printf "%-1000000q|" "a"}})",
+     {{"\"a\""}, {" ", 999997}, {"|"}}},
+    {"code point at the bound", R"({{printf "%1000000U" 65}})", {{" ", 999994}, {"U+0041"}}},
+    {"digit width just past the bound",
+     R"({{printf "%1000001d|%d" 7 8}})",
+     {{"%!(NOVERB)%!(EXTRA int=7, int=8)"}}},
+    {"digit width far past the bound",
+     R"({{printf "%99999999999999999999999d" 7}})",
+     {{"%!(NOVERB)%!(EXTRA int=7)"}}},
+    {"the width the template fuzz target found",
+     R"({{printf "%500700000.v0k" 1}})",
+     {{"%!(NOVERB)%!(EXTRA int=1)"}}},
+    {"verbs before a refused width are printed",
+     R"({{printf "a%d b%1000001d c%d" 1 2 3}})",
+     {{"a1 b%!(NOVERB)%!(EXTRA int=2, int=3)"}}},
+    {"operand index past the bound", R"({{printf "%[10000000000]d" 7}})", {{"%!d(BADINDEX)"}}},
+    // Precisions written as digits.
+    {"digit precision at the bound", R"({{printf "%.1000000d" 7}})", {{"0", 999999}, {"7"}}},
+    {"leading zeros do not count", R"({{printf "%.0001000000d" 7}})", {{"0", 999999}, {"7"}}},
+    {"fixed float precision at the bound",
+     R"({{printf "%.1000000f" 0.5}})",
+     {{"0.5"}, {"0", 999999}}},
+    {"exponent float precision at the bound",
+     R"({{printf "%.1000000e" -1.5}})",
+     {{"-1.5"}, {"0", 999999}, {"e+00"}}},
+    {"hexadecimal float precision at the bound",
+     R"({{printf "%.1000000x" 1.0}})",
+     {{"0x1."}, {"0", 1000000}, {"p+00"}}},
+    {"float precision past 300 is kept", R"({{printf "%.500f" 0.5}})", {{"0.5"}, {"0", 499}}},
+    {"a long float is printed whole",
+     R"({{printf "%.300f" 1e308}})",
+     {{"100000000000000001097906362944045541740492309677311846336810682903157585404911491537163328"
+       "978494688899061249669721172515611590283743140088328307009198146046031271664502933027185697"
+       "489699588559043338384466165001178426897626212945177628091195786707458122783970171784415105"
+       "291802893207873272974885715430223118336."},
+      {"0", 300}}},
+    {"%g drops the zeros of a precision at the bound",
+     R"({{printf "%.1000000g" 0.1}})",
+     {{"0.1000000000000000055511151231257827021181583404541015625"}}},
+    {"text precision at the bound",
+     R"({{printf "%.1000000s|%.1000000q" "abc" "d"}})",
+     {{"abc|\"d\""}}},
+    {"digit precision just past the bound",
+     R"({{printf "%.1000001d|" 7}})",
+     {{"%!(NOVERB)%!(EXTRA int=7)"}}},
+    {"float precision just past the bound",
+     R"({{printf "%5.1000001f" 1.5}})",
+     {{"%!(NOVERB)%!(EXTRA float64=1.5)"}}},
+    // Widths and precisions taken from operands.
+    {"* width at the bound", R"({{printf "%*d|" 1000000 7}})", {{" ", 999999}, {"7|"}}},
+    {"negative * width at the bound",
+     R"({{printf "%*d|" -1000000 7}})",
+     {{"7"}, {" ", 999999}, {"|"}}},
+    {"* width just past the bound, both signs",
+     R"({{printf "%*d|%*d|" 1000001 7 -1000001 8}})",
+     {{"%!(BADWIDTH)7|%!(BADWIDTH)8|"}}},
+    {"* width far past the bound, both signs",
+     R"({{printf "%*d|%*d|" 9223372036854775807 7 -9223372036854775807 8}})",
+     {{"%!(BADWIDTH)7|%!(BADWIDTH)8|"}}},
+    {"* precision at the bound", R"({{printf "%.*d" 1000000 7}})", {{"0", 999999}, {"7"}}},
+    {"* precision past the bound, both signs",
+     R"({{printf "%.*d|%.*f|%.*d|%.*s" 1000001 7 9223372036854775807 1.5 -1000001 8 -1 "ab"}})",
+     {{"%!(BADPREC)7|%!(BADPREC)1.500000|%!(BADPREC)8|%!(BADPREC)ab"}}},
+    {"* width and precision past the bound",
+     R"({{printf "%*.*d|" 1000001 -1000001 7}})",
+     {{"%!(BADWIDTH)%!(BADPREC)7|"}}},
+    // Lists and records: the width goes to every element.
+    {"list padding just within the bound",
+     R"({{printf "%333338v" .AIBlocks}})",
+     // 333330 + 333338 + 333330 = 999998 bytes of padding
+     {{"["}, {" ", 333330}, {"<p>a</p> "}, {" ", 333338}, {" "}, {" ", 333330}, {"<p>b</p>]"}}},
+    {"list padding just past the bound",
+     R"({{printf "%333339v|" .AIBlocks}})",
+     {{"%!(BADWIDTH)[<p>a</p>  <p>b</p>]|"}}},
+    {"quoted list past the bound",
+     R"({{printf "%-1000000q" .AIBlocks}})",
+     {{"%!(BADWIDTH)[\"<p>a</p>\" \"\" \"<p>b</p>\"]"}}},
+    {"list with a * width past the bound",
+     R"({{printf "%*v" 500000 .AIBlocks}})",
+     {{"%!(BADWIDTH)[<p>a</p>  <p>b</p>]"}}},
+    {"record past the bound",
+     R"({{printf "%1000000v" .MainImage}})",
+     {{"%!(BADWIDTH)&{https://e.x/a.jpg First & best}"}}},
+    {"list of records past the bound",
+     R"({{printf "%+1000000v" (slice .Images 4)}})",
+     {{"%!(BADWIDTH)[{ImageURL:https://e.x/e.jpg Title:Fifth}]"}}},
+};
+
+std::string expected(const std::vector<Piece>& pieces) {
+  std::string out;
+  for (const Piece& p : pieces) {
+    std::string_view text = p.text;
+    if (text.size() == 1) {
+      out.append(p.times, text[0]);
+    } else {
+      for (size_t i = 0; i < p.times; ++i) out += text;
+    }
+  }
+  return out;
+}
+
 TEST(TemplateLanguage, TextCommentsAndTrimMarkers) {
   for (const Case& c : kText) check(c);
 }
@@ -386,6 +518,31 @@ TEST(TemplateLanguage, BuiltinFunctions) {
 }
 TEST(TemplateLanguage, RegisteredFunctions) {
   for (const Case& c : kRegistered) check(c);
+}
+
+TEST(TemplateLanguage, FormattingIsBounded) {
+  for (const BoundCase& c : kFormatBounds) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+    auto got = run(c.text, Record::Article);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    std::string want = expected(c.want);
+    EXPECT_EQ(got->size(), want.size());
+    EXPECT_TRUE(*got == want) << got->substr(0, 200);
+  }
+}
+
+TEST(TemplateLanguage, FormattingARecordIsBounded) {
+  // The format of the issue, on the whole record: no width, and the record
+  // printed once as an extra operand.
+  auto plain = run(R"({{printf "%v" .}})", Record::Article);
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  auto found = run(R"({{printf "%500700000.v0k" .}})", Record::Article);
+  ASSERT_TRUE(found.has_value()) << found.error().message;
+  EXPECT_EQ(*found, "%!(NOVERB)%!(EXTRA ArticleData=" + *plain + ")");
+  // Each of its many fields would take the width: refused as a whole.
+  auto padded = run(R"({{printf "%1000000v" .}})", Record::Article);
+  ASSERT_TRUE(padded.has_value()) << padded.error().message;
+  EXPECT_EQ(*padded, "%!(BADWIDTH)" + *plain);
 }
 
 }  // namespace

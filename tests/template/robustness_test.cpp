@@ -86,14 +86,25 @@ TEST(TemplateLimits, WorkThatFansOutStops) {
 }
 
 TEST(TemplateLimits, TextMadeByFunctionsInALoopIsBounded) {
-  // Each round makes 10 MB of text that nothing prints; kept until the run
-  // ends, 78125 rounds would need 780 GB.
+  // Each round makes 1 MB of text, the widest a verb may be, that nothing
+  // prints; kept until the run ends, 78125 rounds would need 78 GB.
   std::vector<Image> images(5);
   ArticleData data;
   data.Images = images;
   Outcome o = runText(
-      repeat("{{range $.Images}}", 7) + "{{$x := printf \"%09999999d\" 1}}" + repeat("{{end}}", 7),
+      repeat("{{range $.Images}}", 7) + "{{$x := printf \"%01000000d\" 1}}" + repeat("{{end}}", 7),
       data);
+  EXPECT_TRUE(o.parsed) << o.text;
+  EXPECT_FALSE(o.rendered);
+  EXPECT_NE(o.text.find("text produced by functions exceeds 256 MiB"), std::string::npos)
+      << o.text.substr(0, 200);
+}
+
+TEST(TemplateLimits, OnePrintfOfManyWideVerbsIsBounded) {
+  // 2000 verbs of the widest width, all on one operand, would make 2 GB in
+  // one call: the call stops once it has more than a run may produce, and
+  // the run fails.
+  Outcome o = runText("{{$x := printf \"" + repeat("%[1]1000000d", 2000) + "\" 1}}", ArticleData{});
   EXPECT_TRUE(o.parsed) << o.text;
   EXPECT_FALSE(o.rendered);
   EXPECT_NE(o.text.find("text produced by functions exceeds 256 MiB"), std::string::npos)
