@@ -45,10 +45,13 @@ Article typicalArticle() {
 
 void BM_RenderSnippetContent(benchmark::State& state, const char* style) {
   const Article article = typicalArticle();
+  // One thread's room, reused from article to article as a site run does.
+  LayoutRoom room;
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string body = renderSnippetContent(article.paragraphs, article.images, article.keywords,
-                                            article.ad, style);
+    std::string body;
+    appendSnippetContent(body, article.paragraphs, article.images, article.keywords, article.ad,
+                         style, room);
     bytes += body.size();
     benchmark::DoNotOptimize(body);
   }

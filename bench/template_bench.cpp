@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "template/engine.h"
+#include "template/render_room.h"
 #include "template/template_set.h"
 
 namespace {
@@ -142,9 +143,11 @@ void BM_RenderArticlePage(benchmark::State& state) {
     state.SkipWithError("template did not parse");
     return;
   }
+  // One thread's room, reused from page to page as a site run does.
+  RenderRoom room;
   size_t bytes = 0;
   for (auto _ : state) {
-    auto page = engine->Render("article.gohtml", fixture.data);
+    auto page = engine->Render("article.gohtml", fixture.data, room);
     bytes += page->size();
     benchmark::DoNotOptimize(page);
   }
@@ -161,9 +164,10 @@ void BM_RenderMostlyText(benchmark::State& state) {
   for (int i = 0; i < 32; ++i) text += paragraph + "<h2>{{.Title}}</h2>";
   ArticleFixture fixture;
   auto engine = engineFor("text.gohtml", text);
+  RenderRoom room;
   size_t bytes = 0;
   for (auto _ : state) {
-    auto page = engine->Render("text.gohtml", fixture.data);
+    auto page = engine->Render("text.gohtml", fixture.data, room);
     bytes += page->size();
     benchmark::DoNotOptimize(page);
   }

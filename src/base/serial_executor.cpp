@@ -1,14 +1,14 @@
 #include "base/serial_executor.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
+#include "base/thread_start.h"
+
 SerialExecutor::SerialExecutor(size_t pending) : tasks_(std::max<size_t>(pending, 1)) {
-  try {
-    thread_ = std::thread([this] { runTasks(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: post() runs each task itself.
+  // No thread to be had: post() runs each task itself.
+  if (Result<std::thread> thread = startThread("writer", [this] { runTasks(); })) {
+    thread_ = std::move(*thread);
   }
 }
 
@@ -22,7 +22,7 @@ SerialExecutor::~SerialExecutor() {
 
 void SerialExecutor::post(Task task) {
   if (!thread_.joinable()) {
-    if (!failure_) task();
+    runTask(task);  // as the thread would have
     return;
   }
   tasks_.put(std::move(task));
@@ -38,12 +38,16 @@ void SerialExecutor::finish() {
 
 void SerialExecutor::runTasks() {
   // Closing only stops new tasks: everything queued before is still taken.
-  while (std::optional<Task> task = tasks_.take()) {
-    if (failure_) continue;  // drained, so that no poster waits for room
-    try {
-      (*task)();
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
+  // Once one failed, the rest are only drained, so that no poster waits
+  // for room.
+  while (std::optional<Task> task = tasks_.take()) runTask(*task);
+}
+
+void SerialExecutor::runTask(Task& task) {
+  if (failure_) return;
+  try {
+    task();
+  } catch (...) {
+    failure_ = std::current_exception();
   }
 }

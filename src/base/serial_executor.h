@@ -17,7 +17,8 @@ class SerialExecutor {
   using Task = InlineTask;
 
   // At most `pending` posted tasks wait at a time (at least one). When no
-  // thread can be started, every task runs at once inside post().
+  // thread can be started, every task runs at once inside post(), and a
+  // failure is kept for finish() all the same.
   explicit SerialExecutor(size_t pending);
   SerialExecutor(const SerialExecutor&) = delete;
   SerialExecutor& operator=(const SerialExecutor&) = delete;
@@ -34,6 +35,8 @@ class SerialExecutor {
 
  private:
   void runTasks();
+  // Runs `task` unless one before it failed, keeping its failure.
+  void runTask(Task& task);
 
   BoundedQueue<Task> tasks_;
   std::thread thread_;

@@ -18,26 +18,18 @@ Status FdSink::write(std::string_view bytes) {
   return {};
 }
 
-namespace {
-
-// The buffer of the last writer this thread closed, for its next one: a
-// page is rendered through a writer of its own, and a fresh 64 KiB for
-// each page is an allocation the next page does not need.
-std::unique_ptr<char[]>& spareBuffer() {
-  thread_local std::unique_ptr<char[]> spare;
-  return spare;
-}
-
-}  // namespace
-
 bufferedWriter::bufferedWriter(Sink& destination)
-    : destination_(destination), buffer_(std::move(spareBuffer())) {
+    : destination_(destination), buffer_(new char[kBufferSize]) {}
+
+bufferedWriter::bufferedWriter(Sink& destination, BufferRoom& room)
+    : destination_(destination), room_(&room), buffer_(std::move(room.buffer_)) {
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
 }
 
 bufferedWriter::~bufferedWriter() {
-  std::unique_ptr<char[]>& spare = spareBuffer();
-  if (!spare) spare = std::move(buffer_);
+  // Two writers alive over one room at once: the second allocated its own
+  // buffer, and only one of the two goes back.
+  if (room_ != nullptr && !room_->buffer_) room_->buffer_ = std::move(buffer_);
 }
 
 Status bufferedWriter::writeSlow(std::string_view bytes) {

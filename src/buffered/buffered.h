@@ -42,11 +42,30 @@ class FdSink final : public Sink {
   int fd_;
 };
 
+// A writer's buffer kept from one writer to the next. Pages are rendered
+// one after another, each through a writer of its own; a room lent to them
+// saves a fresh 64 KiB for every page. Whoever starts a thread owns the
+// room of its writers, so a room is used by one thread at a time.
+class BufferRoom {
+ public:
+  BufferRoom() = default;
+  BufferRoom(const BufferRoom&) = delete;
+  BufferRoom& operator=(const BufferRoom&) = delete;
+
+ private:
+  friend class bufferedWriter;
+  std::unique_ptr<char[]> buffer_;  // null while lent out, or before first use
+};
+
 class bufferedWriter {
  public:
   static constexpr size_t kBufferSize = 65536;
 
+  // With a buffer of its own.
   explicit bufferedWriter(Sink& destination);
+  // With the buffer of `room`, given back when the writer ends; the room
+  // must outlive the writer.
+  bufferedWriter(Sink& destination, BufferRoom& room);
   ~bufferedWriter();
   bufferedWriter(const bufferedWriter&) = delete;
   bufferedWriter& operator=(const bufferedWriter&) = delete;
@@ -69,6 +88,7 @@ class bufferedWriter {
   Status writeSlow(std::string_view bytes);
 
   Sink& destination_;
+  BufferRoom* room_ = nullptr;  // where the buffer goes back to, if anywhere
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   std::optional<Error> error_;

@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/failure_count.h"
 #include "base/platform.h"
+#include "base/seams.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
@@ -93,21 +94,11 @@ void appendArticleSchema(std::string& out, std::string_view title, std::string_v
 
 namespace {
 
-// The texts an article page's record owns, lent to one page after another
-// on the same thread with the room they grew to, so that building a page
-// does not allocate them anew. Given back when the page is built.
-struct PageTexts {
-  std::string title;
-  std::string description;
-  std::string schema;
-  std::string canonical;
-  std::string body;
-};
-
+// Lends the room's texts to a page's record for as long as the page is
+// built, so that building a page does not allocate them anew.
 class BorrowedTexts {
  public:
-  explicit BorrowedTexts(ArticleData& data) : data_(data) {
-    PageTexts& spare = spareTexts();
+  BorrowedTexts(ArticleData& data, PageTexts& spare) : data_(data), spare_(spare) {
     data_.Title.swap(spare.title);
     data_.Description.swap(spare.description);
     data_.Schema.swap(spare.schema);
@@ -120,12 +111,11 @@ class BorrowedTexts {
     body.clear();
   }
   ~BorrowedTexts() {
-    PageTexts& spare = spareTexts();
-    giveBack(data_.Title, spare.title);
-    giveBack(data_.Description, spare.description);
-    giveBack(data_.Schema, spare.schema);
-    giveBack(data_.Canonical, spare.canonical);
-    giveBack(body, spare.body);
+    giveBack(data_.Title, spare_.title);
+    giveBack(data_.Description, spare_.description);
+    giveBack(data_.Schema, spare_.schema);
+    giveBack(data_.Canonical, spare_.canonical);
+    giveBack(body, spare_.body);
   }
   BorrowedTexts(const BorrowedTexts&) = delete;
   BorrowedTexts& operator=(const BorrowedTexts&) = delete;
@@ -138,11 +128,8 @@ class BorrowedTexts {
     constexpr size_t kKeptRoom = 64 * 1024;
     if (text.capacity() <= kKeptRoom) text.swap(spare);
   }
-  static PageTexts& spareTexts() {
-    thread_local PageTexts texts;
-    return texts;
-  }
   ArticleData& data_;
+  PageTexts& spare_;
 };
 
 }  // namespace
@@ -151,9 +138,10 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
                                                    std::span<const ArticleMeta> relatedArticles,
                                                    std::string_view headerInject,
                                                    std::string_view footerInject,
-                                                   std::string_view adsInject) const {
+                                                   std::string_view adsInject,
+                                                   WorkerRoom& room) const {
   ArticleData data;
-  BorrowedTexts texts(data);
+  BorrowedTexts texts(data, room.texts);
   appendPageTitle(data.Title, article);
   appendPageDescription(data.Description, article, data.Title);
   const std::string_view firstImageURL =
@@ -162,7 +150,7 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
 
   std::string& contentBody = texts.body;
   appendSnippetContent(contentBody, article.Snippet.Description, article.Images,
-                       article.Snippet.RelatedKW, adsInject, styleName_);
+                       article.Snippet.RelatedKW, adsInject, styleName_, room.render.layout);
 
   // The style's own template wins unless its file is missing; asked anew for
   // every page, so a file added or removed during a run takes effect.
@@ -195,14 +183,15 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
   data.HeaderInject = headerInject;
   data.FooterInject = footerInject;
 
-  return render(templateName, data);
+  return render(templateName, data, room.render);
 }
 
-void SiteExporter::writeArticlePage(const std::string& slug, std::string_view page) const {
-  // Built in strings this thread keeps: one page after another is written
-  // here.
-  thread_local std::string fileName;
-  thread_local std::string outputPath;
+void SiteExporter::writeArticlePage(const std::string& slug, std::string_view page,
+                                    WorkerRoom& room) const {
+  // Built in strings of the writing thread's room: one page after another
+  // is written here.
+  std::string& fileName = room.fileName;
+  std::string& outputPath = room.outputPath;
   fileName.assign(slug).append(".html");
   outputPath.clear();
   appendInFolder(outputPath, exportPath_, fileName);
@@ -230,4 +219,5 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
     countFailure(Failure::kPage);
   }
   if (!writeFileBuffered(outputPath, page)) countFailure(Failure::kPage);
+  seams::reached("page-written");
 }

@@ -113,19 +113,21 @@ namespace {
 
 template <class Record>
 Result<std::string> renderWith(const TemplateEngine* engine, std::string_view name,
-                               const Record& data) {
+                               const Record& data, RenderRoom& room) {
   if (engine == nullptr) {
     return fail("error rendering template " + std::string(name) + ": no template set is loaded");
   }
-  return engine->Render(name, data);
+  return engine->Render(name, data, room);
 }
 
 }  // namespace
 
-Result<std::string> SiteExporter::render(std::string_view name, const ArticleData& data) const {
-  return renderWith(engine_.get(), name, data);
+Result<std::string> SiteExporter::render(std::string_view name, const ArticleData& data,
+                                         RenderRoom& room) const {
+  return renderWith(engine_.get(), name, data, room);
 }
 
-Result<std::string> SiteExporter::render(std::string_view name, const IndexData& data) const {
-  return renderWith(engine_.get(), name, data);
+Result<std::string> SiteExporter::render(std::string_view name, const IndexData& data,
+                                         RenderRoom& room) const {
+  return renderWith(engine_.get(), name, data, room);
 }

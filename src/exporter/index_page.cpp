@@ -22,7 +22,7 @@ std::string indexSchema(std::string_view siteName, std::string_view baseURL) {
 
 }  // namespace
 
-void SiteExporter::generateIndex() const {
+void SiteExporter::generateIndex(RenderRoom& room) const {
   IndexData data;
   data.SiteName = siteName_;
   data.AuthorName = authorName_;
@@ -34,7 +34,7 @@ void SiteExporter::generateIndex() const {
   data.InjectHeader = headerInjection_;
   data.InjectFooter = injectFile("footer");
 
-  auto page = render("index.gohtml", data);
+  auto page = render("index.gohtml", data, room);
   if (!page) {
     writeStdout("Warning: error rendering index: " + page.error().message + "\n");
     countFailure(Failure::kOtherFile);

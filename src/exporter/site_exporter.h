@@ -19,6 +19,7 @@
 #include "exporter/exporter.h"
 #include "exporter/related.h"
 #include "exporter/sitemap.h"
+#include "exporter/worker_room.h"
 #include "records/config.h"
 #include "template/engine.h"
 #include "template/records.h"
@@ -34,12 +35,13 @@ class SiteExporter final : public Exporter {
 
   void Run(std::span<const SnippetArticle> articles) override;
 
-  // Renders one article's page; writes nothing. Its only file-system access
-  // is the status query that picks the template.
+  // Renders one article's page with the memory of `room`; writes nothing.
+  // Its only file-system access is the status query that picks the
+  // template.
   Result<std::string> buildArticlePage(const SnippetArticle& article,
                                        std::span<const ArticleMeta> relatedArticles,
                                        std::string_view headerInject, std::string_view footerInject,
-                                       std::string_view adsInject) const;
+                                       std::string_view adsInject, WorkerRoom& room) const;
 
   // The three script elements of every page head.
   std::string generateHeaderInjection() const;
@@ -54,8 +56,13 @@ class SiteExporter final : public Exporter {
 
   // Sequential run.
   void runSequential(std::span<const SnippetArticle> articles);
-  void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter,
-                      SerialExecutor& writer);
+  // Builds the page with `room` (the calling thread's) and posts its
+  // writing to `writer`, whose thread writes with `writerRoom`.
+  void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter, SerialExecutor& writer,
+                      WorkerRoom& room, WorkerRoom& writerRoom);
+  // The writer's part: the page file and its sitemap entry.
+  void writePage(const std::string& slug, std::string_view content, SitemapFile* sitemapWriter,
+                 WorkerRoom& room) const;
   // Waits for the split's pages, then closes its sitemap.
   static void finishSplit(std::unique_ptr<SerialExecutor>& writer,
                           std::unique_ptr<SitemapFile>& sitemap);
@@ -70,17 +77,19 @@ class SiteExporter final : public Exporter {
   // ArticleMeta of every article of the chunk.
   void processBatch(int64_t workerID, std::span<const SnippetArticle> batch,
                     RelatedLists::View relatedMap, std::span<const ArticleMeta> metas,
-                    BoundedQueue<std::string>& sitemapChan, BoundedQueue<Error>& errChan) const;
+                    BoundedQueue<std::string>& sitemapChan, BoundedQueue<Error>& errChan,
+                    WorkerRoom& room) const;
 
   // Shared by both runs.
-  void writeArticlePage(const std::string& slug, std::string_view page) const;
+  void writeArticlePage(const std::string& slug, std::string_view page, WorkerRoom& room) const;
   std::string pageURL(std::string_view slug) const;
   void appendPageURL(std::string& out, std::string_view slug) const;
   std::string_view injectFile(const std::string& key) const;
   // Renders through the engine; fails like any render when none is loaded.
-  Result<std::string> render(std::string_view name, const ArticleData& data) const;
-  Result<std::string> render(std::string_view name, const IndexData& data) const;
-  void generateIndex() const;
+  Result<std::string> render(std::string_view name, const ArticleData& data,
+                             RenderRoom& room) const;
+  Result<std::string> render(std::string_view name, const IndexData& data, RenderRoom& room) const;
+  void generateIndex(RenderRoom& room) const;
 
   // Pages rendered ahead of the one being written in a sequential run.
   static constexpr size_t kPagesAhead = 64;

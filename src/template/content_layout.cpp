@@ -10,18 +10,6 @@
 
 namespace {
 
-// What a layout needs besides its output, kept per thread with its room for
-// the next article laid out there.
-struct LayoutScratch {
-  std::vector<bool> usedRelated;
-  std::string keyword;
-};
-
-LayoutScratch& layoutScratch() {
-  thread_local LayoutScratch scratch;
-  return scratch;
-}
-
 // The state of one layout: nothing in it is shared with another thread, so
 // several articles can be laid out at once on different threads. The body
 // is appended to the caller's string.
@@ -29,15 +17,15 @@ class ContentWriter {
  public:
   ContentWriter(std::string& out, std::span<const std::string> descriptions,
                 std::span<const Image> images, std::span<const std::string> relatedKW,
-                std::string_view injectAds, std::string_view templateType)
+                std::string_view injectAds, std::string_view templateType, LayoutRoom& room)
       : descriptions_(descriptions),
         images_(images),
         relatedKW_(relatedKW),
         injectAds_(injectAds),
         markup_(styleMarkup(templateType)),
         result_(out),
-        usedRelated_(layoutScratch().usedRelated),
-        keyword_(layoutScratch().keyword) {
+        usedRelated_(room.usedRelated),
+        keyword_(room.keyword) {
     result_.reserve(result_.size() + estimatedSize());
     usedRelated_.clear();
   }
@@ -113,15 +101,17 @@ std::string renderSnippetContent(std::span<const std::string> descriptions,
                                  std::span<const std::string> relatedKW, std::string_view injectAds,
                                  std::string_view templateType) {
   std::string body;
-  appendSnippetContent(body, descriptions, images, relatedKW, injectAds, templateType);
+  LayoutRoom room;
+  appendSnippetContent(body, descriptions, images, relatedKW, injectAds, templateType, room);
   return body;
 }
 
 void appendSnippetContent(std::string& out, std::span<const std::string> descriptions,
                           std::span<const Image> images, std::span<const std::string> relatedKW,
-                          std::string_view injectAds, std::string_view templateType) {
+                          std::string_view injectAds, std::string_view templateType,
+                          LayoutRoom& room) {
   // The fixed order of every body; only the keywords of the headings vary.
-  ContentWriter w(out, descriptions, images, relatedKW, injectAds, templateType);
+  ContentWriter w(out, descriptions, images, relatedKW, injectAds, templateType, room);
   w.writeAd();                                      // 1
   w.writeParagraph();                               // 2
   w.writeParagraph();                               // 3

@@ -10,14 +10,23 @@
 
 #include "records/article.h"
 
+// What a layout needs besides its output, kept with its room for the next
+// article laid out with it. One thread's layouts share one.
+struct LayoutRoom {
+  std::vector<bool> usedRelated;
+  std::string keyword;
+};
+
+// The body of one article, with room of its own.
 std::string renderSnippetContent(std::span<const std::string> descriptions,
                                  std::span<const Image> images,
                                  std::span<const std::string> relatedKW, std::string_view injectAds,
                                  std::string_view templateType);
-// The same, appended to `out`.
+// The same, appended to `out`, with the room of `room`.
 void appendSnippetContent(std::string& out, std::span<const std::string> descriptions,
                           std::span<const Image> images, std::span<const std::string> relatedKW,
-                          std::string_view injectAds, std::string_view templateType);
+                          std::string_view injectAds, std::string_view templateType,
+                          LayoutRoom& room);
 
 // Picks the keyword of the next heading (never position 0) and records its
 // position in usedRelated (indexed by position). Empty when fewer than two.

@@ -8,6 +8,7 @@
 #include "base/platform.h"
 #include "buffered/buffered.h"
 #include "template/executor.h"
+#include "template/render_room.h"
 #include "template/template_set.h"
 
 namespace {
@@ -106,24 +107,23 @@ PageRoom& pageRoom() {
 
 template <class Record>
 Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view name,
-                                 const Record& data) {
+                                 const Record& data, RenderRoom& room) {
   // Room for the page is taken before the template runs: a page handed
-  // back, with as much room as the last page this thread built (pages of a
-  // site are much alike).
-  thread_local size_t lastPageSize = 0;
+  // back, with as much room as the last page built with this room (pages
+  // of a site are much alike).
   std::string page = pageRoom().take();
   page.clear();
-  page.reserve(lastPageSize);
+  page.reserve(room.lastPageSize);
   StringSink sink(page);
-  bufferedWriter writer(sink);
-  Status status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer);
+  bufferedWriter writer(sink, room.writerBuffer);
+  Status status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer, room.executor);
   if (!status) {
     std::string context = "error rendering template ";
     context.append(name);
     return std::unexpected(wrapError(context, status.error()));
   }
   (void)writer.Flush();  // the destination is memory and cannot fail
-  lastPageSize = page.size();
+  room.lastPageSize = page.size();
   return page;
 }
 
@@ -134,12 +134,14 @@ TemplateEngine::TemplateEngine(std::shared_ptr<const tmpl::TemplateSet> template
 
 TemplateEngine::~TemplateEngine() = default;
 
-Result<std::string> TemplateEngine::Render(std::string_view name, const ArticleData& data) const {
-  return renderRecord(*templates_, name, data);
+Result<std::string> TemplateEngine::Render(std::string_view name, const ArticleData& data,
+                                           RenderRoom& room) const {
+  return renderRecord(*templates_, name, data, room);
 }
 
-Result<std::string> TemplateEngine::Render(std::string_view name, const IndexData& data) const {
-  return renderRecord(*templates_, name, data);
+Result<std::string> TemplateEngine::Render(std::string_view name, const IndexData& data,
+                                           RenderRoom& room) const {
+  return renderRecord(*templates_, name, data, room);
 }
 
 void TemplateEngine::RecyclePage(std::string page) { pageRoom().giveBack(std::move(page)); }

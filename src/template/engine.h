@@ -13,15 +13,18 @@
 namespace tmpl {
 class TemplateSet;  // the parsed, read-only set
 }
+struct RenderRoom;  // template/render_room.h
 
 class TemplateEngine {
  public:
   explicit TemplateEngine(std::shared_ptr<const tmpl::TemplateSet> templates);
   ~TemplateEngine();
 
-  // "error rendering template %s: %w" on failure.
-  Result<std::string> Render(std::string_view name, const ArticleData& data) const;
-  Result<std::string> Render(std::string_view name, const IndexData& data) const;
+  // "error rendering template %s: %w" on failure. The render uses and
+  // keeps the memory of `room`, which no other thread may use meanwhile.
+  Result<std::string> Render(std::string_view name, const ArticleData& data,
+                             RenderRoom& room) const;
+  Result<std::string> Render(std::string_view name, const IndexData& data, RenderRoom& room) const;
 
   const tmpl::TemplateSet& templates() const { return *templates_; }
 

@@ -17,35 +17,25 @@ struct ExecError {
 
 enum class Flow { Normal, Break, Continue };
 
-// What an executor grows while it runs (its variable and argument stacks,
-// the text its functions make), kept for the next render on the same
-// thread: pages are rendered one after another, and would otherwise
-// allocate all of it again for each one.
-struct ExecutorRoom {
-  std::vector<Value> vars;
-  std::vector<Value> args;
-  TextStore store;
-  std::string scratch;
-};
-
 constexpr size_t kKeptValues = 1024;
 constexpr size_t kKeptScratch = 64 * 1024;
 
-ExecutorRoom& spareRoom() {
-  thread_local ExecutorRoom room;
-  return room;
-}
-
 class Executor {
  public:
-  Executor(const Tree& tree, bufferedWriter& out) : tree_(&tree), out_(out), ctx_(store_) {
-    // A render inside a render (none today) would find the room taken and
-    // start empty, which is only slower.
-    ExecutorRoom& spare = spareRoom();
-    vars_ = std::move(spare.vars);
-    argStack_ = std::move(spare.args);
-    store_ = std::move(spare.store);
-    scratch_ = std::move(spare.scratch);
+  Executor(const Tree& tree, bufferedWriter& out, ExecutorRoom& room)
+      : tree_(&tree),
+        out_(out),
+        room_(room),
+        vars_(std::move(room.vars)),
+        argStack_(std::move(room.args)),
+        scratch_(std::move(room.scratch)),
+        store_(std::move(room.store)),
+        ctx_(store_) {
+    // A run inside a run over the same room (none today) finds the room
+    // taken and starts empty, which is only slower.
+    room.vars.clear();
+    room.args.clear();
+    room.scratch.clear();
     vars_.clear();
     argStack_.clear();
   }
@@ -57,11 +47,10 @@ class Executor {
       return;
     }
     store_.releaseTo(0);
-    ExecutorRoom& spare = spareRoom();
-    spare.vars = std::move(vars_);
-    spare.args = std::move(argStack_);
-    spare.store = std::move(store_);
-    spare.scratch = std::move(scratch_);
+    room_.vars = std::move(vars_);
+    room_.args = std::move(argStack_);
+    room_.store = std::move(store_);
+    room_.scratch = std::move(scratch_);
   }
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
@@ -551,12 +540,13 @@ class Executor {
 
   const Tree* tree_;
   bufferedWriter& out_;
-  TextStore store_;  // text produced by functions
-  CallContext ctx_;
+  ExecutorRoom& room_;  // where the stacks and the store go back to
   std::vector<Value> vars_;
-  size_t frameBase_ = 0;
   std::vector<Value> argStack_;
   std::string scratch_;
+  TextStore store_;  // text produced by functions
+  CallContext ctx_;
+  size_t frameBase_ = 0;
   int line_ = 0;
   int depth_ = 0;
   uint64_t steps_ = 0;
@@ -567,11 +557,11 @@ class Executor {
 }  // namespace
 
 Status executeTemplate(const TemplateSet& set, std::string_view name, const Value& dot,
-                       bufferedWriter& out) {
+                       bufferedWriter& out, ExecutorRoom& room) {
   const Tree* tree = set.find(name);
   if (tree == nullptr) return fail("no template \"" + std::string(name) + "\" in the set");
   try {
-    Executor(*tree, out).run(dot);
+    Executor(*tree, out, room).run(dot);
   } catch (const ExecError& e) {
     return fail(e.message);
   }
@@ -583,7 +573,8 @@ Result<std::string> executeToString(const TemplateSet& set, std::string_view nam
   std::string page;
   StringSink sink(page);
   bufferedWriter writer(sink);
-  Status status = executeTemplate(set, name, dot, writer);
+  ExecutorRoom room;
+  Status status = executeTemplate(set, name, dot, writer, room);
   if (!status) return std::unexpected(status.error());
   (void)writer.Flush();
   return page;

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "buffered/buffered.h"
+#include "template/functions.h"
 #include "template/template_set.h"
 #include "template/value.h"
 
@@ -30,12 +32,25 @@ inline constexpr uint64_t kMaxExecSteps = 200'000;
 inline constexpr uint64_t kMaxOutputBytes = uint64_t{4} << 20;
 #endif
 
-// Runs the template called name with dot as its record, writing through
-// out. Errors read "file:line: what went wrong".
-Status executeTemplate(const TemplateSet& set, std::string_view name, const Value& dot,
-                       bufferedWriter& out);
+// What a run grows (its variable and argument stacks, the text its
+// functions make), kept for the next run: pages are rendered one after
+// another, and would otherwise allocate all of it again for each one. A
+// run borrows the room whole and gives it back when it ends, so a room
+// serves one run at a time; one thread's runs share one room.
+struct ExecutorRoom {
+  std::vector<Value> vars;
+  std::vector<Value> args;
+  TextStore store;
+  std::string scratch;
+};
 
-// The same into a string; convenient for tests and tools.
+// Runs the template called name with dot as its record, writing through
+// out, with the room of `room`. Errors read "file:line: what went wrong".
+Status executeTemplate(const TemplateSet& set, std::string_view name, const Value& dot,
+                       bufferedWriter& out, ExecutorRoom& room);
+
+// The same into a string, with room of its own; convenient for tests and
+// tools.
 Result<std::string> executeToString(const TemplateSet& set, std::string_view name,
                                     const Value& dot);
 

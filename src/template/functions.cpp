@@ -3,6 +3,7 @@
 #include <string>
 
 #include "template/escapers.h"
+#include "template/executor.h"
 #include "template/record_model.h"
 #include "template/styles.h"
 #include "template/value_format.h"
@@ -173,7 +174,9 @@ bool printlnFn(CallContext& ctx, Args args, Value& result) {
 
 bool printfFn(CallContext& ctx, Args args, Value& result) {
   std::string& out = ctx.newString();
-  appendPrintf(out, args[0].string(), args.subspan(1));
+  // A result longer than the run's bound on produced text fails the run,
+  // so its making stops there.
+  appendPrintf(out, args[0].string(), args.subspan(1), static_cast<size_t>(kMaxOutputBytes));
   result = Value::of(std::string_view(out));
   return true;
 }

@@ -480,4 +480,49 @@ TEST_F(SiteExport, EmptyChunkPrintsOnlyTheCompletionLine) {
   EXPECT_TRUE(project.siteHas("robots.txt"));
 }
 
+TEST_F(SiteExport, PagesBuiltOneAfterAnotherComeOutAsPagesBuiltAlone) {
+  // Each thread of a run builds its pages with one room that keeps what
+  // the pages before grew (texts, body, stacks, buffers). Pages of very
+  // different sizes in turn, in both runs, must each be exactly the page
+  // a run of that article alone builds with fresh rooms.
+  project.write("templates/article.gohtml",
+                "T={{.Title}}\nD={{.Description}}\nC={{.Canonical}}\nS={{.Schema}}\n"
+                "B={{index .AIBlocks 0}}\nI={{range .Images}}{{.ImageURL}};{{end}}\n"
+                "P={{printf \"%s|%d\" .Title (len .Images)}}\n");
+  project.write("inject/adsinarticle.php", "<ad/>");
+  auto articleOfSize = [](int id) {
+    SnippetArticle article = makeArticle(id);
+    article.AITitle = std::string(static_cast<size_t>(id * 37 % 300), 't') + std::to_string(id);
+    // Two keywords: the headings are not random.
+    article.Snippet.RelatedKW = {"k0", std::string(static_cast<size_t>(id % 40), 'k') + "w"};
+    article.Snippet.Description.clear();
+    for (int p = 0; p < id % 7; ++p) {
+      article.Snippet.Description.push_back(std::string(static_cast<size_t>(id * 53 % 5000), 'd'));
+    }
+    // Now and then a page far larger than the rooms keep.
+    if (id % 25 == 7) article.Snippet.Description.push_back(std::string(100000, 'L'));
+    article.Images.clear();
+    for (int i = 0; i < id % 5; ++i) {
+      article.Images.push_back({"https://img.example/" + std::to_string(id * 10 + i), "t"});
+    }
+    return article;
+  };
+  constexpr int kArticles = 120;
+  std::vector<SnippetArticle> articles;
+  for (int id = 1; id <= kArticles; ++id) articles.push_back(articleOfSize(id));
+  for (int workers : {1, 2}) {
+    SCOPED_TRACE(workers);
+    project.config.WorkerCount = workers;
+    project.exportSite(articles, "bucket", "together");
+    project.config.WorkerCount = 1;
+    for (const SnippetArticle& article : articles) {
+      project.exportSite(std::span<const SnippetArticle>(&article, 1), "bucket", "alone");
+      const std::string page = article.Slug + ".html";
+      const std::string alone = project.read("export/alone/" + page);
+      ASSERT_TRUE(alone.starts_with("T=t")) << page;
+      EXPECT_EQ(project.read("export/together/" + page), alone) << page;
+    }
+  }
+}
+
 }  // namespace

@@ -89,10 +89,14 @@ std::string decode(const std::string& body, const Article& article, const std::s
   return sequence;
 }
 
-std::string layout(const Article& article, const std::string& style,
+// Lays the article out with `room`, as a site run lays out one article
+// after another with its thread's room: what one article leaves in the
+// room must not show in the next.
+std::string layout(const Article& article, const std::string& style, LayoutRoom& room,
                    std::vector<std::string>* headings = nullptr) {
-  const std::string body =
-      renderSnippetContent(article.paragraphs, article.images, article.keywords, article.ad, style);
+  std::string body;
+  appendSnippetContent(body, article.paragraphs, article.images, article.keywords, article.ad,
+                       style, room);
   return decode(body, article, style, headings);
 }
 
@@ -122,9 +126,11 @@ TEST(RenderSnippetContent, PlacesPiecesInTheFixedOrder) {
       {"one keyword gives no heading", {paragraphs(2), {}, keywords(1), ""}, "p1 p2"},
       {"nothing at all", {{}, {}, {}, ""}, ""},
   };
+  // One room for all of them, in turn.
+  LayoutRoom room;
   for (const std::string style : {"modern", "monochrome", "cyberpunk", "pinterest"}) {
     for (const LayoutCase& c : cases) {
-      EXPECT_EQ(layout(c.article, style), c.expected) << c.name << " / " << style;
+      EXPECT_EQ(layout(c.article, style, room), c.expected) << c.name << " / " << style;
     }
   }
 }
@@ -141,19 +147,26 @@ TEST(RenderSnippetContent, EscapesParagraphsAndHeadingsButNeverTheAdBlock) {
 
 TEST(RenderSnippetContent, TwoKeywordsRepeatTheSecondThreeTimes) {
   const Article article{{}, {}, {"never shown", "garden  ideas"}, ""};
+  // Laid out after an article with more and longer keywords in the same
+  // room: nothing of that article's picks or headings remains.
+  const Article longer{{}, {}, {"a", std::string(300, 'x'), "the third keyword", "d"}, ""};
+  LayoutRoom room;
+  layout(longer, "modern", room);
   std::vector<std::string> headings;
-  EXPECT_EQ(layout(article, "modern", &headings), "H H H");
+  EXPECT_EQ(layout(article, "modern", room, &headings), "H H H");
   EXPECT_EQ(headings, std::vector<std::string>(3, "Garden Ideas"));
 }
 
 TEST(RenderSnippetContent, FourKeywordsGiveEachLaterOneOnceInEveryOrder) {
   const Article article{{}, {}, {"kw0", "kw1", "kw2", "kw3"}, ""};
   std::set<std::vector<std::string>> orders;
-  // 600 bodies: the chance that one of the six orders never shows is
-  // about 6 * (5/6)^600, far below anything observable.
+  // 600 bodies in one room: the chance that one of the six orders never
+  // shows is about 6 * (5/6)^600, far below anything observable. Keywords
+  // used by one body are free again for the next.
+  LayoutRoom room;
   for (int run = 0; run < 600; ++run) {
     std::vector<std::string> headings;
-    ASSERT_EQ(layout(article, "modern", &headings), "H H H");
+    ASSERT_EQ(layout(article, "modern", room, &headings), "H H H");
     std::vector<std::string> sorted = headings;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted, (std::vector<std::string>{"Kw1", "Kw2", "Kw3"}));
@@ -164,9 +177,10 @@ TEST(RenderSnippetContent, FourKeywordsGiveEachLaterOneOnceInEveryOrder) {
 
 TEST(RenderSnippetContent, BlankKeywordIsUsedUpWithoutAHeading) {
   const Article article{{}, {}, {"kw0", " \xC2\xA0", "kw2"}, ""};
+  LayoutRoom room;
   for (int run = 0; run < 50; ++run) {
     std::vector<std::string> headings;
-    const std::string sequence = layout(article, "modern", &headings);
+    const std::string sequence = layout(article, "modern", room, &headings);
     // The first two picks take both later keywords; the third picks again.
     ASSERT_TRUE(sequence == "H" || sequence == "H H") << sequence;
     for (const std::string& heading : headings) ASSERT_EQ(heading, "Kw2");
@@ -175,8 +189,9 @@ TEST(RenderSnippetContent, BlankKeywordIsUsedUpWithoutAHeading) {
 
 TEST(RenderSnippetContent, SameInputsDifferOnlyInHeadings) {
   const Article article{paragraphs(9), images(7), keywords(12), kAd};
-  const std::string first = layout(article, "gallery");
-  for (int run = 0; run < 20; ++run) EXPECT_EQ(layout(article, "gallery"), first);
+  LayoutRoom room;
+  const std::string first = layout(article, "gallery", room);
+  for (int run = 0; run < 20; ++run) EXPECT_EQ(layout(article, "gallery", room), first);
 }
 
 // Pearson's statistic of observed counts against equal expectations.

@@ -12,6 +12,7 @@
 
 #include "support/project.h"
 #include "template/engine.h"
+#include "template/render_room.h"
 #include "template/template_set.h"
 
 namespace {
@@ -96,7 +97,8 @@ TEST(TemplateLoading, LaterDefinitionsReplaceEarlierOnesUnlessEmpty) {
   auto engine = NewTemplateEngine(dir.path().string());
   ASSERT_TRUE(engine) << errorOf(engine);
   ArticleData data;
-  auto page = (*engine)->Render("c.gohtml", data);
+  RenderRoom room;
+  auto page = (*engine)->Render("c.gohtml", data, room);
   ASSERT_TRUE(page) << page.error().message;
   EXPECT_EQ(*page, "from a|y from B");
 }
@@ -111,6 +113,7 @@ class RenderTest : public ::testing::Test {
   }
   TempDir dir_;
   std::unique_ptr<TemplateEngine> engine_;
+  RenderRoom room_;  // the test's thread's, as a site run has one per thread
 };
 
 TEST_F(RenderTest, RendersArticleAndIndexRecords) {
@@ -119,7 +122,7 @@ TEST_F(RenderTest, RendersArticleAndIndexRecords) {
   ArticleData article;
   article.Title = "T";
   article.ContentBody = "<p>b</p>";
-  auto page = engine_->Render("article.gohtml", article);
+  auto page = engine_->Render("article.gohtml", article, room_);
   ASSERT_TRUE(page) << page.error().message;
   EXPECT_EQ(*page, "<title>T</title><p>b</p>");
 
@@ -127,7 +130,7 @@ TEST_F(RenderTest, RendersArticleAndIndexRecords) {
   IndexData index;
   index.SiteName = "S";
   index.Articles = articles;
-  auto indexPage = engine_->Render("index.gohtml", index);
+  auto indexPage = engine_->Render("index.gohtml", index, room_);
   ASSERT_TRUE(indexPage) << indexPage.error().message;
   EXPECT_EQ(*indexPage, "S: a b");
 }
@@ -135,7 +138,7 @@ TEST_F(RenderTest, RendersArticleAndIndexRecords) {
 TEST_F(RenderTest, FailuresAreWrappedWithTheTemplateName) {
   load({{"article.gohtml", "ok\n{{.Titel}}"}, {"index.gohtml", "{{.ContentBody}}"}});
   ArticleData article;
-  auto page = engine_->Render("article.gohtml", article);
+  auto page = engine_->Render("article.gohtml", article, room_);
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().message,
             "error rendering template article.gohtml: article.gohtml:2: can't evaluate field Titel "
@@ -143,12 +146,12 @@ TEST_F(RenderTest, FailuresAreWrappedWithTheTemplateName) {
 
   // index.gohtml selects a field the index record does not have.
   IndexData index;
-  auto indexPage = engine_->Render("index.gohtml", index);
+  auto indexPage = engine_->Render("index.gohtml", index, room_);
   ASSERT_FALSE(indexPage);
   EXPECT_NE(indexPage.error().message.find("in type IndexData"), std::string::npos);
 
   for (const char* name : {"missing.gohtml", ""}) {
-    auto missing = engine_->Render(name, article);
+    auto missing = engine_->Render(name, article, room_);
     ASSERT_FALSE(missing);
     EXPECT_EQ(
         missing.error().message.rfind(std::string("error rendering template ") + name + ": ", 0),
@@ -161,13 +164,13 @@ TEST_F(RenderTest, EmptyOutputAndPagesLargerThanTheBuffer) {
   load({{"empty.gohtml", "{{/* nothing */}}"},
         {"big.gohtml", "{{range .AIBlocks}}{{.}}{{end}}" + big}});
   ArticleData data;
-  auto empty = engine_->Render("empty.gohtml", data);
+  auto empty = engine_->Render("empty.gohtml", data, room_);
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "");
 
   std::vector<std::string> blocks = {std::string(70000, 'a'), std::string(10, 'b')};
   data.AIBlocks = blocks;
-  auto page = engine_->Render("big.gohtml", data);
+  auto page = engine_->Render("big.gohtml", data, room_);
   ASSERT_TRUE(page);
   EXPECT_EQ(*page, blocks[0] + blocks[1] + big);
 }
@@ -182,7 +185,7 @@ TEST_F(RenderTest, PagesLargerOrSmallerThanTheRoomBeforeThemComeOutWhole) {
     std::vector<std::string> blocks = {std::string(size, 'p'), "q"};
     ArticleData data;
     data.AIBlocks = blocks;
-    auto page = engine_->Render("article.gohtml", data);
+    auto page = engine_->Render("article.gohtml", data, room_);
     ASSERT_TRUE(page) << size;
     EXPECT_EQ(*page, "<" + blocks[0] + "q>") << size;
     TemplateEngine::RecyclePage(std::move(*page));
@@ -198,12 +201,66 @@ TEST_F(RenderTest, PagesHandedBackLeaveNothingOfThemselvesInTheNextPage) {
   ArticleData data;
   data.Title = "short";
   for (int i = 0; i < 3; ++i) {
-    auto page = engine_->Render("article.gohtml", data);
+    auto page = engine_->Render("article.gohtml", data, room_);
     ASSERT_TRUE(page);
     EXPECT_EQ(*page, "<p>short</p>");
     TemplateEngine::RecyclePage(std::move(*page));
     ArticleData none;
-    EXPECT_FALSE(engine_->Render("missing.gohtml", none));
+    EXPECT_FALSE(engine_->Render("missing.gohtml", none, room_));
+  }
+}
+
+TEST_F(RenderTest, OneRoomRendersEveryPageAsAFreshRoomWould) {
+  // A room keeps what a render grew (variables, function text, the writer's
+  // buffer, the page size) for the next one. Pages of every kind, small
+  // and large, failed or not, in turn with one room: each must come out
+  // exactly as it does with a room of its own.
+  load({{"vars.gohtml",
+         "{{define \"row\"}}{{$x := printf \"%s-%d\" .Slug 7}}[{{$x}}]{{end}}"
+         "{{range $i, $a := .RelatedArticles}}{{$s := printf \"%d:%s\" $i $a.Title}}{{$s}}"
+         "{{template \"row\" $a}}{{end}}|{{.Title}}"},
+        // Prints its blocks as a list first, through the executor's scratch.
+        {"big.gohtml", "{{.AIBlocks}}{{range .AIBlocks}}{{.}}{{end}}"},
+        {"fails.gohtml", "{{printf \"%s\" .Title}}{{$v := printf \"x%s\" .Title}}{{$v}}{{.Titel}}"},
+        // Fails deep down, with thousands of variables on its stack.
+        {"deep.gohtml",
+         "{{define \"r\"}}{{$a := .}}{{$b := .}}{{template \"r\" .}}{{end}}{{template \"r\" .}}"}});
+  struct Step {
+    const char* name;
+    size_t related;    // entries of RelatedArticles
+    size_t blockSize;  // bytes of the first AIBlocks entry
+  };
+  const Step steps[] = {
+      {"vars.gohtml", 3, 0},  {"big.gohtml", 0, 70000}, {"vars.gohtml", 200, 0},
+      {"fails.gohtml", 5, 0}, {"vars.gohtml", 1, 0},    {"deep.gohtml", 0, 0},
+      {"big.gohtml", 0, 10},  {"vars.gohtml", 0, 0},    {"big.gohtml", 0, 65536},
+      {"fails.gohtml", 0, 0}, {"big.gohtml", 0, 3},     {"vars.gohtml", 40, 0},
+  };
+  auto outcome = [](const Result<std::string>& page) {
+    std::string told = page ? "page " : "error ";
+    told += page ? *page : page.error().message;
+    return told;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Step& step : steps) {
+      std::vector<ArticleMeta> related;
+      for (size_t i = 0; i < step.related; ++i) {
+        std::string slug = "s";
+        slug += std::to_string(i);
+        related.push_back({slug, std::string(i % 50, 't'), "k"});
+      }
+      std::vector<std::string> blocks = {std::string(step.blockSize, 'b'), "end"};
+      ArticleData data;
+      data.Title = "T";
+      data.Title += std::to_string(step.related);
+      data.RelatedArticles = related;
+      data.AIBlocks = blocks;
+      RenderRoom fresh;
+      const std::string want = outcome(engine_->Render(step.name, data, fresh));
+      auto page = engine_->Render(step.name, data, room_);
+      EXPECT_EQ(outcome(page), want) << step.name << " " << step.related << " " << step.blockSize;
+      if (page) TemplateEngine::RecyclePage(std::move(*page));
+    }
   }
 }
 
@@ -222,6 +279,9 @@ TEST_F(RenderTest, ConcurrentRendersEachGetTheirOwnPage) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      // Each thread renders with a room of its own, as every thread of a
+      // site run does, while the others render with theirs.
+      RenderRoom room;
       for (int r = 0; r < kRendersPerThread; ++r) {
         std::string id = std::to_string(t) + "-" + std::to_string(r);
         std::vector<Image> images = {{"u" + id, "t" + id}, {"v" + id, "w" + id}};
@@ -232,7 +292,7 @@ TEST_F(RenderTest, ConcurrentRendersEachGetTheirOwnPage) {
         data.Images = images;
         data.MainImage = &images[0];
         data.RelatedArticles = related;
-        auto page = engine_->Render("article.gohtml", data);
+        auto page = engine_->Render("article.gohtml", data, room);
         if (!page) {
           ++failures;
           continue;
