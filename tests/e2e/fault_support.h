@@ -219,6 +219,22 @@ class Spawned {
     return text;
   }
 
+  // Reads standard output until it holds `text` (what was read is kept for
+  // finish()); false when the output ends first or a minute has passed.
+  bool waitForOutput(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (early_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      early_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
   // Sends the running program a signal.
   void sendSignal(int number) { kill(pid_, number); }
 
@@ -230,6 +246,7 @@ class Spawned {
 
   RunResult finish() {
     RunResult result;
+    result.out = std::move(early_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (out_ >= 0 || err_ >= 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -269,6 +286,7 @@ class Spawned {
   int out_ = -1;
   int err_ = -1;
   int in_ = -1;
+  std::string early_;  // standard output read before finish()
   size_t pipeSize_ = 0;
 };
 

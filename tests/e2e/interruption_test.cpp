@@ -239,8 +239,9 @@ TEST(InterruptionTest, AScriptCopyStoppedOrKilledHalfWayIsNeverLeftCutShort) {
     project.write("inject/ars.js", script);
 
     fault::Spawned program(project, {}, {});
+    ASSERT_TRUE(program.waitForOutput("Streaming snippet articles from database...\n"));
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(random)));
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 120)(random)));
     program.sendSignal(signal);
     auto result = program.finish();
     if (signal != SIGKILL && result.status != 0) {
@@ -267,7 +268,8 @@ TEST(InterruptionTest, AStopAtAnInteractivePromptEndsTheDialogueAtOnce) {
   project.addArticles("a.db", 1, 5);
 
   fault::Spawned program(project, {"-interactive"}, {.openStdin = true});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(program.waitForOutput("Split size [5]: "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   program.sendSignal(SIGINT);
   auto result = program.finish();
   EXPECT_EQ(result.status, 130);

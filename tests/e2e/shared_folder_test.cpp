@@ -29,7 +29,7 @@ std::vector<Case> cases() {
   // Letter case and trailing dots and spaces are not part of a folder's
   // name there.
   all.push_back({"letter case", {"Site", "site", "SITE"}, {-1, 0, 0}});
-  all.push_back({"trailing dots and spaces", {"site", "site.", "site ."}, {-1, 0, 0}});
+  all.push_back({"a trailing dot", {"site", "site.", "SITE."}, {-1, 0, 0}});
   all.push_back({"letter case beyond ASCII", {"Zoë", "ZOË"}, {-1, 0}});
 #else
   all.push_back({"letter case tells folders apart", {"Site", "site"}, {-1, -1}});

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,13 +34,13 @@ struct PointAction {
   std::atomic<long> seen{0};
 };
 
-std::vector<PointAction*> g_actions;
+std::vector<std::unique_ptr<PointAction>> g_actions;
 std::vector<std::string> g_refusedThreads;
 
 struct NotAStdException {};
 
 void atPoint(std::string_view point) {
-  for (PointAction* entry : g_actions) {
+  for (const std::unique_ptr<PointAction>& entry : g_actions) {
     if (entry->point != point) continue;
     if (entry->seen.fetch_add(1) + 1 != entry->times) continue;
     const std::string& action = entry->action;
@@ -83,14 +84,14 @@ int main(int argc, char** argv) {
     if (arg == "--at") {
       const size_t equals = value.find('=');
       if (equals == std::string::npos) usage("--at wants POINT[#N]=ACTION");
-      auto* entry = new PointAction;
+      auto entry = std::make_unique<PointAction>();
       entry->point = value.substr(0, equals);
       entry->action = value.substr(equals + 1);
       if (const size_t hash = entry->point.find('#'); hash != std::string::npos) {
         entry->times = std::atol(entry->point.c_str() + hash + 1);
         entry->point.resize(hash);
       }
-      g_actions.push_back(entry);
+      g_actions.push_back(std::move(entry));
     } else if (arg == "--refuse-thread") {
       g_refusedThreads.push_back(value);
     } else {

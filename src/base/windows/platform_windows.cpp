@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -90,7 +91,29 @@ std::tm localTime(std::time_t moment) {
   return local;
 }
 
+namespace {
+
+// A fault nothing handles (an access violation, say) ends the process with
+// a line on standard error and status 1: left to the system, a crash in a
+// thread may end the process with status 0, as if the run had completed.
+LONG WINAPI onUnhandledFault(EXCEPTION_POINTERS* fault) {
+  char line[128];
+  const DWORD code = fault != nullptr && fault->ExceptionRecord != nullptr
+                         ? fault->ExceptionRecord->ExceptionCode
+                         : 0;
+  const int length =
+      std::snprintf(line, sizeof line, "Error: the export failed unexpectedly: exception 0x%08lx\n",
+                    static_cast<unsigned long>(code));
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+  TerminateProcess(GetCurrentProcess(), 1);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
 void prepareProcess(int& argc, char**& argv) {
+  SetUnhandledExceptionFilter(onUnhandledFault);
   // A standard descriptor left without a handle is held open on NUL, so
   // that no file the program opens can take its place.
   for (int fd = 0; fd <= 2; ++fd) {
