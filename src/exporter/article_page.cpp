@@ -134,7 +134,7 @@ class BorrowedTexts {
 
 }  // namespace
 
-Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article,
+Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article, size_t position,
                                                    std::span<const ArticleMeta> relatedArticles,
                                                    std::string_view headerInject,
                                                    std::string_view footerInject,
@@ -149,6 +149,8 @@ Result<std::string> SiteExporter::buildArticlePage(const SnippetArticle& article
   appendArticleSchema(data.Schema, data.Title, firstImageURL, article.CreatedAt, authorName_);
 
   std::string& contentBody = texts.body;
+  room.render.layout.draws =
+      RandomStream(drawKey(seed_, siteIndex_, DrawKind::kKeywordHeadings, position));
   appendSnippetContent(contentBody, article.Snippet.Description, article.Images,
                        article.Snippet.RelatedKW, adsInject, styleName_, room.render.layout);
 

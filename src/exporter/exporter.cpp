@@ -9,22 +9,30 @@
 #include "base/failure_count.h"
 #include "base/platform.h"
 #include "base/project_path.h"
+#include "base/random.h"
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 
 std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
-                                      const std::string& foldering, const std::string& authorName) {
-  return std::make_unique<SiteExporter>(config, bucket, foldering, authorName);
+                                      const std::string& foldering, const std::string& authorName,
+                                      int64_t siteIndex) {
+  return std::make_unique<SiteExporter>(config, bucket, foldering, authorName, siteIndex);
 }
 
 SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
-                           const std::string& foldering, const std::string& authorName)
+                           const std::string& foldering, const std::string& authorName,
+                           int64_t siteIndex)
     : config_(config),
       bucket_(bucket),
       foldering_(foldering),
       authorName_(authorName),
       relatedBufferMax_(kRelatedWindowMax),
+      // Without a seed of its own, each site draws from one nobody can
+      // predict.
+      seed_(config.RandomSeed != 0 ? static_cast<uint64_t>(config.RandomSeed)
+                                   : unpredictableSeed()),
+      siteIndex_(static_cast<uint64_t>(siteIndex)),
       endpoint_(storageEndpoint(config)) {
   std::string candidate = endpoint_ + "/" + bucket_;
 

@@ -1,6 +1,7 @@
 // Exporter: builds one static site from one chunk of articles.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,5 +17,8 @@ class Exporter {
 };
 
 // Never fails: problems print warnings and the exporter is returned anyway.
+// `siteIndex` is the site's CREATE.csv row (from 0): with random_seed set,
+// it and the seed decide every random draw of the site.
 std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
-                                      const std::string& foldering, const std::string& authorName);
+                                      const std::string& foldering, const std::string& authorName,
+                                      int64_t siteIndex = 0);

@@ -1,10 +1,9 @@
 // The parallel site run: related lists and the index list are computed on
 // the calling thread first; then contiguous batches run on worker threads,
-// whose page URLs and errors come back through two queues.
-#include <condition_variable>
+// each recording what became of its articles' pages in its own range of one
+// list, which the calling thread reads once every worker has ended.
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -21,38 +20,6 @@
 #include "template/engine.h"
 
 namespace {
-
-// Counts running workers; wait() returns once the count is back to zero.
-class WaitGroup {
- public:
-  void add(int64_t delta) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    count_ += delta;
-    if (count_ == 0) zero_.notify_all();
-  }
-  void done() { add(-1); }
-  void wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    zero_.wait(lock, [&] { return count_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable zero_;
-  int64_t count_ = 0;
-};
-
-// Marks one worker done however its body ends.
-class DoneOnExit {
- public:
-  explicit DoneOnExit(WaitGroup& group) : group_(group) {}
-  ~DoneOnExit() { group_.done(); }
-  DoneOnExit(const DoneOnExit&) = delete;
-  DoneOnExit& operator=(const DoneOnExit&) = delete;
-
- private:
-  WaitGroup& group_;
-};
 
 // The threads of a run, joined however the run is left: they work on the
 // run's own data.
@@ -92,73 +59,52 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles) {
               std::to_string(n) + " articles\n");
 
   // Computed before any worker starts, so workers share no changing state.
-  const RelatedLists relatedMap = preComputeRelated(articles);
+  const RelatedLists relatedMap = preComputeRelated(articles, seed_, siteIndex_);
   std::vector<ArticleMeta> firstArticles = preComputeFirstArticles(articles);
   const std::vector<ArticleMeta> metas = articleMetasOf(articles);
 
-  // Room for one item per article: no worker ever waits on a full queue,
-  // so the queues need not be drained while the workers run.
-  WaitGroup wg;
-  BoundedQueue<std::string> sitemapChan(static_cast<size_t>(n));
-  BoundedQueue<Error> errChan(static_cast<size_t>(n));
   const int64_t batchSize = (n + workerCount - 1) / workerCount;
   const int64_t actualWorkers = (n + batchSize - 1) / batchSize;
 
+  // What became of every article's page, each worker writing its own
+  // range; read only once every worker has ended.
+  std::vector<PageOutcome> outcomes(static_cast<size_t>(n));
   // Every worker's memory, owned here and lent to that worker alone. Made
   // before any thread starts and never moved while they run.
   std::deque<WorkerRoom> rooms(static_cast<size_t>(actualWorkers));
-  std::vector<std::string> allSitemapEntries;
-  std::vector<Error> workerErrors;
-  // Declared after everything the threads use, so that they are joined
-  // before any of it ends.
-  JoinedThreads threads;
-  for (int64_t i = 0; i < workerCount; ++i) {
-    const int64_t start = i * batchSize;
-    if (start >= n) break;
-    const int64_t end = std::min(start + batchSize, n);
-    const auto first = static_cast<size_t>(start);
-    const auto count = static_cast<size_t>(end - start);
-    std::span<const SnippetArticle> batch = articles.subspan(first, count);
-    // The worker's own related lists: a view of its range, which nobody
-    // changes while workers run.
-    const RelatedLists::View batchRelated = relatedMap.view(first, count);
-    WorkerRoom& room = rooms[static_cast<size_t>(i)];
-    wg.add(1);
-    auto work = [this, i, batch, batchRelated, &metas, &sitemapChan, &errChan, &wg, &room] {
-      DoneOnExit done(wg);
-      processBatch(i, batch, batchRelated, metas, sitemapChan, errChan, room);
-    };
-    // No thread to be had: the batch still gets done, here.
-    if (!startInto(threads, "worker", work)) work();
+  {
+    // Joined when the block ends, however it is left: the threads work on
+    // the run's own data.
+    JoinedThreads threads;
+    for (int64_t i = 0; i < workerCount; ++i) {
+      const int64_t start = i * batchSize;
+      if (start >= n) break;
+      const int64_t end = std::min(start + batchSize, n);
+      const auto first = static_cast<size_t>(start);
+      const auto count = static_cast<size_t>(end - start);
+      std::span<const SnippetArticle> batch = articles.subspan(first, count);
+      // The worker's own related lists and outcomes: views of its range,
+      // which nobody else touches while workers run.
+      const RelatedLists::View batchRelated = relatedMap.view(first, count);
+      std::span<PageOutcome> batchOutcomes = std::span(outcomes).subspan(first, count);
+      WorkerRoom& room = rooms[static_cast<size_t>(i)];
+      auto work = [this, i, first, batch, batchRelated, &metas, batchOutcomes, &room] {
+        processBatch(i, first, batch, batchRelated, metas, batchOutcomes, room);
+      };
+      // No thread to be had: the batch still gets done, here.
+      if (!startInto(threads, "worker", work)) work();
+    }
   }
 
-  // The closer and the collectors. Each one that cannot start is done here
-  // instead, in the same order: wait for the workers, close the queues,
-  // then drain them.
-  auto closeWhenDone = [&] {
-    wg.wait();
-    sitemapChan.close();
-    errChan.close();
-  };
-  auto collectSitemap = [&] {
-    while (auto url = sitemapChan.take()) allSitemapEntries.push_back(std::move(*url));
-  };
-  auto collectErrors = [&] {
-    while (auto error = errChan.take()) {
-      if (!error->message.empty()) workerErrors.push_back(std::move(*error));
+  // In article order, whichever worker finished first.
+  std::vector<std::string> allSitemapEntries;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (!outcomes[i].error.empty()) {
+      writeStdout("  Worker error: " + outcomes[i].error + "\n");
+      countFailure(Failure::kPage);
+    } else if (outcomes[i].rendered) {
+      allSitemapEntries.push_back(pageURL(articles[i].Slug));
     }
-  };
-  const bool closerStarted = startInto(threads, "closer", closeWhenDone);
-  const bool sitemapCollectorStarted = startInto(threads, "collector", collectSitemap);
-  const bool errorCollectorStarted = startInto(threads, "collector", collectErrors);
-  if (!closerStarted) closeWhenDone();
-  if (!sitemapCollectorStarted) collectSitemap();
-  if (!errorCollectorStarted) collectErrors();
-  threads.joinAll();
-
-  for (const Error& error : workerErrors) {
-    writeStdout("  Worker error: " + error.message + "\n");
-    countFailure(Failure::kPage);
   }
   // A stop asked for: the pages written are whole, and the sitemap and the
   // index of the site wait for a run that completes.
@@ -175,10 +121,10 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles) {
   writeStdout("Export completed for bucket: " + bucket_ + " (" + foldering_ + ")\n");
 }
 
-void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle> batch,
+void SiteExporter::processBatch(int64_t workerID, size_t first,
+                                std::span<const SnippetArticle> batch,
                                 RelatedLists::View relatedMap, std::span<const ArticleMeta> metas,
-                                BoundedQueue<std::string>& sitemapChan,
-                                BoundedQueue<Error>& errChan, WorkerRoom& room) const {
+                                std::span<PageOutcome> outcomes, WorkerRoom& room) const {
   // Looked up once for the whole batch.
   const std::string headerInject = generateHeaderInjection();
   const std::string_view footerInject = injectFile("footer");
@@ -189,16 +135,17 @@ void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle
     if (interrupt::requested()) return;
     const SnippetArticle& article = batch[i];
     prefetchAhead(batch, i + 1);
-    // Every article yields exactly one item, whatever goes wrong with it:
-    // an error of its own, even if memory runs out or something throws
-    // that is not a std::exception.
+    // Every article gets its outcome, whatever goes wrong with it: an error
+    // of its own, even if memory runs out or something throws that is not
+    // a std::exception.
     std::optional<std::string> failure;
     Result<std::string> page = fail("");
     try {
       copyRelated(metas, i < relatedMap.size() ? relatedMap[i] : std::span<const size_t>(),
                   room.related);
       seams::reached("page-render");
-      page = buildArticlePage(article, room.related, headerInject, footerInject, adsInject, room);
+      page = buildArticlePage(article, first + i, room.related, headerInject, footerInject,
+                              adsInject, room);
     } catch (...) {
       failure = "error rendering template: " + exceptionText(std::current_exception());
     }
@@ -212,11 +159,11 @@ void SiteExporter::processBatch(int64_t workerID, std::span<const SnippetArticle
       TemplateEngine::RecyclePage(std::move(*page));
     }
     if (failure) {
-      errChan.put(Error{"worker " + std::to_string(workerID) + ": error rendering " + article.Slug +
-                        ": " + *failure});
+      outcomes[i].error = "worker " + std::to_string(workerID) + ": error rendering " +
+                          article.Slug + ": " + *failure;
       continue;
     }
-    // Sent even when the page file could not be created.
-    sitemapChan.put(pageURL(article.Slug));
+    // Listed even when the page file could not be created.
+    outcomes[i].rendered = true;
   }
 }

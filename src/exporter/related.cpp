@@ -35,27 +35,35 @@ void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article) {
 
 std::vector<size_t> pickRelatedPositions(size_t windowSize) {
   std::vector<size_t> positions;
-  pickRelatedPositions(windowSize, positions);
+  RandomStream draws(unpredictableSeed());
+  pickRelatedPositions(windowSize, positions, draws);
   return positions;
 }
 
-void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out) {
+void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out, RandomStream& draws) {
   if (windowSize <= kRelatedPickCount) {
     out.resize(windowSize);
     for (size_t i = 0; i < windowSize; ++i) out[i] = i;
     return;
   }
   // The first positions of a uniform permutation: distinct, random order.
-  randomPermutationPrefix(windowSize, kRelatedPickCount, out);
+  draws.permutationPrefix(windowSize, kRelatedPickCount, out);
 }
 
-RelatedLists preComputeRelated(std::span<const SnippetArticle> articles) {
+RandomStream relatedDraws(uint64_t seed, uint64_t site, size_t position) {
+  return RandomStream(drawKey(seed, site, DrawKind::kRelatedPicks, position));
+}
+
+RelatedLists preComputeRelated(std::span<const SnippetArticle> articles, uint64_t seed,
+                               uint64_t site) {
   RelatedLists lists;
   lists.reserve(articles.size());
+  std::vector<size_t> picks;
   for (size_t i = 0; i < articles.size(); ++i) {
     // The window of article i: the last (at most 100) positions up to i.
     const size_t first = i + 1 > kRelatedWindowMax ? i + 1 - kRelatedWindowMax : 0;
-    std::vector<size_t> picks = pickRelatedPositions(i + 1 - first);
+    RandomStream draws = relatedDraws(seed, site, i);
+    pickRelatedPositions(i + 1 - first, picks, draws);
     for (size_t& pick : picks) pick += first;
     lists.add(picks);
   }

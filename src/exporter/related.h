@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/random.h"
 #include "records/article.h"
 #include "template/records.h"
 
@@ -28,10 +29,15 @@ void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article);
 
 // The pick rule over a window of `windowSize` candidates, oldest first, as
 // positions in the window: all of them in order when there are at most 10,
-// else the first 10 positions of a uniformly random permutation.
+// else the first 10 positions of a uniformly random permutation, drawn from
+// `draws`.
+void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out, RandomStream& draws);
+// The same with draws of an unpredictable seed.
 std::vector<size_t> pickRelatedPositions(size_t windowSize);
-// The same into `out`, reusing its room.
-void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out);
+
+// The draws that pick the related list of the article at `position` of the
+// chunk of site `site` (its CREATE.csv row, from 0) under `seed`.
+RandomStream relatedDraws(uint64_t seed, uint64_t site, size_t position);
 
 // The related lists of every article of a chunk, each a list of chunk
 // positions. Positions rather than copies of ArticleMeta keep a big chunk's
@@ -76,8 +82,10 @@ class RelatedLists {
   std::vector<size_t> bounds_;
 };
 
-// The related list of every position of the chunk, by the window rule.
-RelatedLists preComputeRelated(std::span<const SnippetArticle> articles);
+// The related list of every position of the chunk, by the window rule, each
+// drawn from relatedDraws of its position.
+RelatedLists preComputeRelated(std::span<const SnippetArticle> articles, uint64_t seed,
+                               uint64_t site);
 
 // The ArticleMeta of every article of the chunk, in order.
 std::vector<ArticleMeta> articleMetasOf(std::span<const SnippetArticle> articles);

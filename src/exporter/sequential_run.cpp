@@ -93,12 +93,13 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   relatedBuffer_.push_back(std::move(meta));
   if (relatedBuffer_.size() > relatedBufferMax_) relatedBuffer_.pop_front();
   // Picked after the article joined the window, so it is a candidate too.
-  getRelatedArticles(related_);
+  const auto position = static_cast<size_t>(articleCount_ - 1);
+  getRelatedArticles(related_, position);
 
   Result<std::string> page = fail("");
   try {
     seams::reached("page-render");
-    page = buildArticlePage(row, related_, headerInjection_, injectFile("footer"),
+    page = buildArticlePage(row, position, related_, headerInjection_, injectFile("footer"),
                             injectFile("adsinarticle"), room);
   } catch (...) {
     // Whatever went wrong, it fails this page alone.
@@ -141,8 +142,10 @@ void SiteExporter::writePage(const std::string& slug, std::string_view content,
   }
 }
 
-void SiteExporter::getRelatedArticles(std::vector<ArticleMeta>& out) {
-  pickRelatedPositions(relatedBuffer_.size(), relatedPicks_);
+void SiteExporter::getRelatedArticles(std::vector<ArticleMeta>& out, size_t position) {
+  // The same draws as the parallel run's for this position.
+  RandomStream draws = relatedDraws(seed_, siteIndex_, position);
+  pickRelatedPositions(relatedBuffer_.size(), relatedPicks_, draws);
   copyRelated(relatedBuffer_, relatedPicks_, out);
 }
 

@@ -28,17 +28,26 @@
 // keyed "footer" and "adsinarticle"; unreadable files are left out.
 std::map<std::string, std::string> loadInjectFiles(const std::string& injectFolder);
 
+// What became of one article's page in a parallel run: rendered (its URL
+// goes into the sitemap, even if the file could not be created), or failed
+// with the text of its worker error line.
+struct PageOutcome {
+  bool rendered = false;
+  std::string error;
+};
+
 class SiteExporter final : public Exporter {
  public:
   SiteExporter(const Config& config, const std::string& bucket, const std::string& foldering,
-               const std::string& authorName);
+               const std::string& authorName, int64_t siteIndex = 0);
 
   void Run(std::span<const SnippetArticle> articles) override;
 
   // Renders one article's page with the memory of `room`; writes nothing.
   // Its only file-system access is the status query that picks the
   // template.
-  Result<std::string> buildArticlePage(const SnippetArticle& article,
+  // `position` is the article's place in its chunk, which keys its draws.
+  Result<std::string> buildArticlePage(const SnippetArticle& article, size_t position,
                                        std::span<const ArticleMeta> relatedArticles,
                                        std::string_view headerInject, std::string_view footerInject,
                                        std::string_view adsInject, WorkerRoom& room) const;
@@ -67,7 +76,8 @@ class SiteExporter final : public Exporter {
   static void finishSplit(std::unique_ptr<SerialExecutor>& writer,
                           std::unique_ptr<SitemapFile>& sitemap);
   // The related list of the newest article in relatedBuffer_, into `out`.
-  void getRelatedArticles(std::vector<ArticleMeta>& out);
+  // `position` is the newest article's place in the chunk.
+  void getRelatedArticles(std::vector<ArticleMeta>& out, size_t position);
   std::unique_ptr<SitemapFile> initSitemap() const;
   static void finalizeSitemap(std::unique_ptr<SitemapFile>& sitemap);
 
@@ -75,10 +85,10 @@ class SiteExporter final : public Exporter {
   void runParallel(std::span<const SnippetArticle> articles);
   // relatedMap holds the batch's lists as positions into `metas`, the
   // ArticleMeta of every article of the chunk.
-  void processBatch(int64_t workerID, std::span<const SnippetArticle> batch,
+  // `first` is the chunk position of the batch's first article.
+  void processBatch(int64_t workerID, size_t first, std::span<const SnippetArticle> batch,
                     RelatedLists::View relatedMap, std::span<const ArticleMeta> metas,
-                    BoundedQueue<std::string>& sitemapChan, BoundedQueue<Error>& errChan,
-                    WorkerRoom& room) const;
+                    std::span<PageOutcome> outcomes, WorkerRoom& room) const;
 
   // Shared by both runs.
   void writeArticlePage(const std::string& slug, std::string_view page, WorkerRoom& room) const;
@@ -105,6 +115,9 @@ class SiteExporter final : public Exporter {
   std::unique_ptr<TemplateEngine> engine_;  // null when loading failed
   std::map<std::string, std::string> injectFiles_;
   const size_t relatedBufferMax_;
+  // Every random draw of the site follows from these two.
+  const uint64_t seed_;
+  const uint64_t siteIndex_;
   // Derived once from the constants above instead of once per page.
   std::string endpoint_;
   std::string headerInjection_;

@@ -84,7 +84,7 @@ bool warnSharedFolder(const Config& config, const Mapping& mapping, SiteFolders&
 
 // Exports one site and adds what it failed to produce to the report. A
 // stop asked for while it ran leaves it unfinished.
-void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk,
+void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
                 SiteFolders& folders, RunReport& report) {
   writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
               " | Name: " + mapping.Name + " | Articles: " + std::to_string(chunk.size()) + "\n");
@@ -97,8 +97,8 @@ void exportSite(const Config& config, const Mapping& mapping, const Chunk& chunk
   const bool shared = warnSharedFolder(config, mapping, folders);
   seams::reached("site-start");
   const FailureCounts before = failureCounts();
-  std::unique_ptr<Exporter> exporter =
-      NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name);
+  std::unique_ptr<Exporter> exporter = NewExporter(config, mapping.Bucket, mapping.Foldering,
+                                                   mapping.Name, static_cast<int64_t>(mappingIdx));
   exporter->Run(chunk);
   const FailureCounts after = failureCounts();
   report.pagesFailed += after.pages - before.pages;
@@ -173,7 +173,7 @@ RunReport runExport(Config config, const std::string& createCsv) {
     std::string().swap(article->RawSnippet);
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
-      exportSite(config, (*mappings)[mappingIdx], chunk, folders, report);
+      exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
       // Emptied with its room kept: the next site's chunk fills it again.
       releaseChunk(chunk, pool);
       ++mappingIdx;
@@ -190,7 +190,7 @@ RunReport runExport(Config config, const std::string& createCsv) {
   if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
 
   if (!chunk.empty() && mappingIdx < mappings->size()) {
-    exportSite(config, (*mappings)[mappingIdx], chunk, folders, report);
+    exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
     releaseChunk(chunk, pool);
     ++mappingIdx;
     if (report.interrupted) return report;

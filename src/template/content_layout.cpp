@@ -25,7 +25,8 @@ class ContentWriter {
         markup_(styleMarkup(templateType)),
         result_(out),
         usedRelated_(room.usedRelated),
-        keyword_(room.keyword) {
+        keyword_(room.keyword),
+        draws_(room.draws) {
     result_.reserve(result_.size() + estimatedSize());
     usedRelated_.clear();
   }
@@ -50,7 +51,7 @@ class ContentWriter {
   }
 
   void writeRelatedHeading() {
-    const size_t position = pickRelatedPosition(relatedKW_.size(), usedRelated_);
+    const size_t position = pickRelatedPosition(relatedKW_.size(), usedRelated_, draws_);
     if (position == kNoRelated) return;
     keyword_.clear();
     appendUcwords(keyword_, relatedKW_[position]);
@@ -92,6 +93,7 @@ class ContentWriter {
   size_t iIdx_ = 0;
   std::vector<bool>& usedRelated_;
   std::string& keyword_;  // a heading's keyword
+  RandomStream& draws_;
 };
 
 }  // namespace
@@ -139,13 +141,13 @@ void appendSnippetContent(std::string& out, std::span<const std::string> descrip
 }
 
 std::string pickRandomRelated(std::span<const std::string> relatedKW,
-                              std::vector<bool>& usedRelated) {
-  const size_t position = pickRelatedPosition(relatedKW.size(), usedRelated);
+                              std::vector<bool>& usedRelated, RandomStream& draws) {
+  const size_t position = pickRelatedPosition(relatedKW.size(), usedRelated, draws);
   if (position == kNoRelated) return {};
   return Ucwords(relatedKW[position]);
 }
 
-size_t pickRelatedPosition(size_t count, std::vector<bool>& usedRelated) {
+size_t pickRelatedPosition(size_t count, std::vector<bool>& usedRelated, RandomStream& draws) {
   if (count < 2) return kNoRelated;
   if (usedRelated.size() < count) usedRelated.resize(count, false);
 
@@ -158,10 +160,10 @@ size_t pickRelatedPosition(size_t count, std::vector<bool>& usedRelated) {
   if (unused == 0) {
     // Everything after position 0 has been used: all of it is a candidate
     // again, and stays so for the rest of the article.
-    chosen = 1 + static_cast<size_t>(randomBelow(count - 1));
+    chosen = 1 + static_cast<size_t>(draws.below(count - 1));
   } else {
     // The k-th unused position in ascending order.
-    size_t k = static_cast<size_t>(randomBelow(unused));
+    size_t k = static_cast<size_t>(draws.below(unused));
     for (size_t position = 1; position < count; ++position) {
       if (usedRelated[position]) continue;
       if (k-- == 0) {

@@ -60,7 +60,7 @@ TEST(ThreadStartProgram, ARefusedThreadLeavesItsWorkToTheRunAndTheSiteIsWhole) {
     const char* kind;
     int workers;  // 1: the sequential run, with its page writer
   };
-  const Case cases[] = {{"writer", 1}, {"worker", 4}, {"closer", 4}, {"collector", 4}};
+  const Case cases[] = {{"writer", 1}, {"worker", 4}};
   constexpr int kArticles = 240;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -82,16 +82,16 @@ TEST(ThreadStartProgram, ARefusedThreadLeavesItsWorkToTheRunAndTheSiteIsWhole) {
   }
 }
 
-TEST(ThreadStartProgram, ARefusedThreadOfEveryKindAtOnceStillGivesTheWholeSite) {
-  Project project;
-  prepare(project, 200, 2);
-  const RunResult result = project.runSeamed(
-      {"--refuse-thread", "worker", "--refuse-thread", "closer", "--refuse-thread", "collector"});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("  Parallel export completed: 200 articles with 2 workers\n"),
-            std::string::npos)
-      << result.out;
-  expectCompleteSite(project, 200);
+TEST(ThreadStartProgram, EveryThreadOfBothRunsRefusedStillGivesTheWholeSite) {
+  for (const int workers : {1, 2}) {
+    SCOPED_TRACE(workers);
+    Project project;
+    prepare(project, 200, workers);
+    const RunResult result =
+        project.runSeamed({"--refuse-thread", "worker", "--refuse-thread", "writer"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectCompleteSite(project, 200);
+  }
 }
 
 // The single line of `out` that starts with `prefix`, or "" when there is

@@ -58,7 +58,7 @@ TEST(PickRelatedPositions, MoreCandidatesGiveTenDistinctUniformPicks) {
 
 TEST(PreComputeRelated, FollowsTheWindowOfTheLastHundred) {
   const auto articles = makeArticles(150);
-  const RelatedLists related = preComputeRelated(articles);
+  const RelatedLists related = preComputeRelated(articles, unpredictableSeed(), 0);
   ASSERT_EQ(related.size(), 150u);
   const auto listOf = [&](int k) {
     std::vector<ArticleMeta> list;
@@ -85,7 +85,36 @@ TEST(PreComputeRelated, FollowsTheWindowOfTheLastHundred) {
   for (size_t j = 0; j < 50; ++j) {
     EXPECT_TRUE(std::ranges::equal(view[j], related[100 + j])) << j;
   }
-  EXPECT_EQ(preComputeRelated({}).size(), 0u);
+  EXPECT_EQ(preComputeRelated({}, 1, 0).size(), 0u);
+}
+
+TEST(PreComputeRelated, TheSeedTheSiteAndThePositionAloneDecideTheLists) {
+  const auto articles = makeArticles(130);
+  const auto lists = [&](uint64_t seed, uint64_t site) {
+    const RelatedLists related = preComputeRelated(articles, seed, site);
+    std::vector<std::vector<size_t>> all;
+    for (size_t i = 0; i < related.size(); ++i) {
+      all.emplace_back(related[i].begin(), related[i].end());
+    }
+    return all;
+  };
+  const auto seeded = lists(42, 3);
+  EXPECT_EQ(lists(42, 3), seeded);
+  // Each list is its position's own: the moving window draws the same.
+  for (size_t i : {10u, 57u, 129u}) {
+    const size_t first = i + 1 > kRelatedWindowMax ? i + 1 - kRelatedWindowMax : 0;
+    std::vector<size_t> picks;
+    RandomStream draws = relatedDraws(42, 3, i);
+    pickRelatedPositions(i + 1 - first, picks, draws);
+    for (size_t& pick : picks) pick += first;
+    EXPECT_EQ(picks, seeded[i]) << i;
+  }
+  // Another seed or another site draws other lists where there is a choice.
+  for (const auto& other : {lists(43, 3), lists(42, 4)}) {
+    int differing = 0;
+    for (size_t i = 10; i < articles.size(); ++i) differing += other[i] != seeded[i] ? 1 : 0;
+    EXPECT_GT(differing, 100);
+  }
 }
 
 TEST(CopyRelated, ReusesTheRoomOfTheTargetList) {

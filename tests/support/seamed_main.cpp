@@ -6,8 +6,8 @@
 //                           reaches POINT, do ACTION: SIGINT or SIGTERM
 //                           (raised as a real signal), throw (an exception
 //                           that is no std::exception), or sleep:MS
-//   --refuse-thread KIND    every thread of KIND (producer, writer, worker,
-//                           closer, collector) fails to start
+//   --refuse-thread KIND    every thread of KIND (producer, writer, worker)
+//                           fails to start
 //
 // Several --at and --refuse-thread options may be given.
 #include <atomic>

@@ -205,21 +205,23 @@ double chiSquare(const std::vector<int>& counts) {
 }
 
 TEST(PickRandomRelated, FewerThanTwoKeywordsGiveNothing) {
+  RandomStream draws(unpredictableSeed());
   std::vector<bool> used;
-  EXPECT_EQ(pickRandomRelated({}, used), "");
+  EXPECT_EQ(pickRandomRelated({}, used, draws), "");
   const std::vector<std::string> one = {"only"};
-  EXPECT_EQ(pickRandomRelated(one, used), "");
+  EXPECT_EQ(pickRandomRelated(one, used, draws), "");
   EXPECT_TRUE(std::find(used.begin(), used.end(), true) == used.end());
 }
 
 TEST(PickRandomRelated, DrawsUniformlyAmongUnusedPositionsAfterTheFirst) {
+  RandomStream draws(unpredictableSeed());
   const std::vector<std::string> kws = {"zero", "one", "two", "three", "four", "five"};
   const std::map<std::string, int> bin = {{"One", 0}, {"Three", 1}, {"Five", 2}};
   std::vector<int> counts(3, 0);
   constexpr int kDraws = 30000;
   for (int draw = 0; draw < kDraws; ++draw) {
     std::vector<bool> used = {false, false, true, false, true, false};
-    const std::string picked = pickRandomRelated(kws, used);
+    const std::string picked = pickRandomRelated(kws, used, draws);
     ASSERT_TRUE(bin.count(picked)) << picked;
     ++counts[bin.at(picked)];
     // The pick is recorded and nothing else changes.
@@ -232,12 +234,30 @@ TEST(PickRandomRelated, DrawsUniformlyAmongUnusedPositionsAfterTheFirst) {
   EXPECT_LT(chiSquare(counts), 60.0) << counts[0] << " " << counts[1] << " " << counts[2];
 }
 
+TEST(PickRandomRelated, TheSameKeyGivesTheSameHeadingsAndAnotherKeyOthers) {
+  const std::vector<std::string> kws = {"zero", "one", "two", "three", "four", "five", "six"};
+  const auto headings = [&](uint64_t key) {
+    RandomStream draws(key);
+    std::vector<bool> used;
+    std::string all;
+    for (int i = 0; i < 6; ++i) all += pickRandomRelated(kws, used, draws) + " ";
+    return all;
+  };
+  EXPECT_EQ(headings(7), headings(7));
+  int differing = 0;
+  for (uint64_t key = 8; key < 18; ++key) differing += headings(key) != headings(7) ? 1 : 0;
+  // 6! orders of six headings: ten other keys all matching would be chance
+  // of about 1e-28.
+  EXPECT_GT(differing, 0);
+}
+
 TEST(PickRandomRelated, OnceAllAreUsedEveryLaterPositionIsACandidateAgain) {
+  RandomStream draws(unpredictableSeed());
   const std::vector<std::string> kws = {"zero", "one", "two", "three"};
   std::vector<int> counts(3, 0);
   for (int draw = 0; draw < 30000; ++draw) {
     std::vector<bool> used = {false, true, true, true};
-    const std::string picked = pickRandomRelated(kws, used);
+    const std::string picked = pickRandomRelated(kws, used, draws);
     ASSERT_NE(picked, "Zero");
     ++counts[picked == "One" ? 0 : picked == "Two" ? 1 : 2];
     ASSERT_EQ(used, (std::vector<bool>{false, true, true, true}));
