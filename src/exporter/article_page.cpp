@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "base/console.h"
-#include "base/failure_count.h"
 #include "base/platform.h"
 #include "base/seams.h"
 #include "exporter/file_output.h"
@@ -202,7 +201,7 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
   if (slug.find_first_of("/\\") != std::string::npos) {
     writeStdout("Warning: could not create file " + outputPath + ": open " + outputPath +
                 ": slug holds a path separator\n");
-    countFailure(Failure::kPage);
+    ++room.report.pagesFailed;
     return;
   }
   // Nor may the name mean anything but a plain file to the system (a
@@ -210,7 +209,7 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
   if (std::string reason; !platform::isStorableFileName(fileName, &reason)) {
     writeStdout("Warning: could not create file " + outputPath + ": open " + outputPath + ": " +
                 reason + "\n");
-    countFailure(Failure::kPage);
+    ++room.report.pagesFailed;
     return;
   }
   // The site's index page is written after every article page, over this
@@ -218,8 +217,8 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
   if (slug == kIndexSlug) {
     writeStdout("Warning: page " + outputPath + " of the article with slug " + slug +
                 " is replaced by the site's index page\n");
-    countFailure(Failure::kPage);
+    ++room.report.pagesFailed;
   }
-  if (!writeFileBuffered(outputPath, page)) countFailure(Failure::kPage);
+  if (!writeFileBuffered(outputPath, page)) ++room.report.pagesFailed;
   seams::reached("page-written");
 }

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/console.h"
-#include "base/failure_count.h"
 #include "base/platform.h"
 #include "base/project_path.h"
 #include "base/random.h"
@@ -27,7 +26,6 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
       bucket_(bucket),
       foldering_(foldering),
       authorName_(authorName),
-      relatedBufferMax_(kRelatedWindowMax),
       // Without a seed of its own, each site draws from one nobody can
       // predict.
       seed_(config.RandomSeed != 0 ? static_cast<uint64_t>(config.RandomSeed)
@@ -39,7 +37,7 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
   exportPath_ = projectPath({config_.ExportFolder, foldering_});
   if (Status made = makeFolderTree(exportPath_); !made) {
     writeStdout("Warning: could not create export path: " + made.error().message + "\n");
-    countFailure(Failure::kSiteProblem);
+    ++constructionReport_.siteProblems;
   }
 
   // Every site loads the template set anew, so edits between sites count.
@@ -47,7 +45,7 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
     engine_ = std::move(*engine);
   } else {
     writeStdout("Warning: template engine error: " + engine.error().message + "\n");
-    countFailure(Failure::kSiteProblem);
+    ++constructionReport_.siteProblems;
   }
 
   injectFiles_ = loadInjectFiles(config_.InjectFolder);
@@ -85,19 +83,17 @@ void warnCaseOnlySlugCollisions(std::span<const SnippetArticle> articles) {
 
 }  // namespace
 
-void SiteExporter::Run(std::span<const SnippetArticle> articles) {
+SiteReport SiteExporter::Run(std::span<const SnippetArticle> articles) {
+  SiteReport report = constructionReport_;
   warnCaseOnlySlugCollisions(articles);
-  copyJsFiles();
-  generateRobotsTxt();
+  copyJsFiles(report);
+  generateRobotsTxt(report);
   // Parallel only with at least 2 workers and 50 articles for each; the
   // comparison divides so that a huge worker count cannot overflow.
   const int64_t workers = config_.WorkerCount;
   const int64_t n = static_cast<int64_t>(articles.size());
-  if (workers < 2 || n / 50 < workers) {
-    runSequential(articles);
-  } else {
-    runParallel(articles);
-  }
+  runPages(articles, workers < 2 || n / 50 < workers ? 1 : std::min(workers, n), report);
+  return report;
 }
 
 std::string_view SiteExporter::injectFile(const std::string& key) const {

@@ -1,6 +1,5 @@
 // index.html: the site's first articles with the site's structured data.
 #include "base/console.h"
-#include "base/failure_count.h"
 #include "exporter/article_page.h"
 #include "exporter/file_output.h"
 #include "exporter/site_exporter.h"
@@ -22,7 +21,7 @@ std::string indexSchema(std::string_view siteName, std::string_view baseURL) {
 
 }  // namespace
 
-void SiteExporter::generateIndex(RenderRoom& room) const {
+void SiteExporter::generateIndex(RenderRoom& room, SiteReport& report) const {
   IndexData data;
   data.SiteName = siteName_;
   data.AuthorName = authorName_;
@@ -37,10 +36,8 @@ void SiteExporter::generateIndex(RenderRoom& room) const {
   auto page = render("index.gohtml", data, room);
   if (!page) {
     writeStdout("Warning: error rendering index: " + page.error().message + "\n");
-    countFailure(Failure::kOtherFile);
+    ++report.otherFilesFailed;
     return;
   }
-  if (!writeFileBuffered(inFolder(exportPath_, "index.html"), *page)) {
-    countFailure(Failure::kOtherFile);
-  }
+  if (!writeFileBuffered(inFolder(exportPath_, "index.html"), *page)) ++report.otherFilesFailed;
 }

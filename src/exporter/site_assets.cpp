@@ -1,6 +1,5 @@
 // The files of a site besides its pages: the copied page-head scripts and
 // robots.txt, plus the inject snippets and script elements pages carry.
-#include "base/failure_count.h"
 #include "base/project_path.h"
 #include "base/seams.h"
 #include "exporter/file_output.h"
@@ -44,7 +43,7 @@ std::string SiteExporter::generateHeaderInjection() const {
   return scripts;
 }
 
-void SiteExporter::copyJsFiles() const {
+void SiteExporter::copyJsFiles(SiteReport& report) const {
   const std::string injectFolder = projectPath({config_.InjectFolder});
   for (std::string_view name : kScripts) {
     const std::string source = inFolder(injectFolder, name);
@@ -59,14 +58,14 @@ void SiteExporter::copyJsFiles() const {
     auto content = readWholeFile(source);
     if (!content) continue;
     seams::reached("script-copy");
-    if (!writeFileReplacing(destination, *content, 0644)) countFailure(Failure::kOtherFile);
+    if (!writeFileReplacing(destination, *content, 0644)) ++report.otherFilesFailed;
   }
 }
 
-void SiteExporter::generateRobotsTxt() const {
+void SiteExporter::generateRobotsTxt(SiteReport& report) const {
   // Rewritten on every run; it names sitemap.xml even when sitemaps are off.
   const std::string robots = "User-agent: *\nAllow: /\nSitemap: " + baseURL_ + "/sitemap.xml\n";
   if (!writeFileReporting(inFolder(exportPath_, "robots.txt"), robots, 0644)) {
-    countFailure(Failure::kOtherFile);
+    ++report.otherFilesFailed;
   }
 }

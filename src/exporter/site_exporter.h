@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -13,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/bounded_queue.h"
 #include "base/error.h"
 #include "base/serial_executor.h"
 #include "exporter/exporter.h"
@@ -28,20 +26,12 @@
 // keyed "footer" and "adsinarticle"; unreadable files are left out.
 std::map<std::string, std::string> loadInjectFiles(const std::string& injectFolder);
 
-// What became of one article's page in a parallel run: rendered (its URL
-// goes into the sitemap, even if the file could not be created), or failed
-// with the text of its worker error line.
-struct PageOutcome {
-  bool rendered = false;
-  std::string error;
-};
-
 class SiteExporter final : public Exporter {
  public:
   SiteExporter(const Config& config, const std::string& bucket, const std::string& foldering,
                const std::string& authorName, int64_t siteIndex = 0);
 
-  void Run(std::span<const SnippetArticle> articles) override;
+  SiteReport Run(std::span<const SnippetArticle> articles) override;
 
   // Renders one article's page with the memory of `room`; writes nothing.
   // Its only file-system access is the status query that picks the
@@ -60,37 +50,36 @@ class SiteExporter final : public Exporter {
 
  private:
   // Site assets.
-  void copyJsFiles() const;
-  void generateRobotsTxt() const;
+  void copyJsFiles(SiteReport& report) const;
+  void generateRobotsTxt(SiteReport& report) const;
 
-  // Sequential run.
-  void runSequential(std::span<const SnippetArticle> articles);
-  // Builds the page with `room` (the calling thread's) and posts its
-  // writing to `writer`, whose thread writes with `writerRoom`.
-  void processArticle(const SnippetArticle& row, SitemapFile* sitemapWriter, SerialExecutor& writer,
-                      WorkerRoom& room, WorkerRoom& writerRoom);
-  // The writer's part: the page file and its sitemap entry.
+  // The pages of the chunk, the sitemap and the index, by `workerCount`
+  // workers. One worker (a sequential run) renders on the calling thread
+  // and hands each page to a writer thread, which writes the pages, their
+  // warnings and the sitemap's entries in article order as they come;
+  // several each render and write a contiguous batch, and the calling
+  // thread tells their errors and writes the sitemap once all are done.
+  void runPages(std::span<const SnippetArticle> articles, int64_t workerCount, SiteReport& report);
+  void runSequential(std::span<const SnippetArticle> articles, const RelatedLists& related,
+                     std::span<const ArticleMeta> metas, SiteReport& report);
+  void runParallel(std::span<const SnippetArticle> articles, int64_t workerCount,
+                   const RelatedLists& related, std::span<const ArticleMeta> metas,
+                   SiteReport& report);
+  // Renders the pages of `batch`, whose first article is at chunk position
+  // `first`, with `room`, and hands each to `deliver` (its place in the
+  // batch, the article and the page or why it failed). Stops between pages
+  // when a stop is asked for.
+  template <class Deliver>
+  void renderBatch(size_t first, std::span<const SnippetArticle> batch, RelatedLists::View related,
+                   std::span<const ArticleMeta> metas, WorkerRoom& room, Deliver deliver) const;
+  // The writer's part of a sequential run: the page file and its sitemap
+  // entry.
   void writePage(const std::string& slug, std::string_view content, SitemapFile* sitemapWriter,
                  WorkerRoom& room) const;
-  // Waits for the split's pages, then closes its sitemap.
-  static void finishSplit(std::unique_ptr<SerialExecutor>& writer,
-                          std::unique_ptr<SitemapFile>& sitemap);
-  // The related list of the newest article in relatedBuffer_, into `out`.
-  // `position` is the newest article's place in the chunk.
-  void getRelatedArticles(std::vector<ArticleMeta>& out, size_t position);
-  std::unique_ptr<SitemapFile> initSitemap() const;
-  static void finalizeSitemap(std::unique_ptr<SitemapFile>& sitemap);
+  std::unique_ptr<SitemapFile> initSitemap(SiteReport& report) const;
 
-  // Parallel run.
-  void runParallel(std::span<const SnippetArticle> articles);
-  // relatedMap holds the batch's lists as positions into `metas`, the
-  // ArticleMeta of every article of the chunk.
-  // `first` is the chunk position of the batch's first article.
-  void processBatch(int64_t workerID, size_t first, std::span<const SnippetArticle> batch,
-                    RelatedLists::View relatedMap, std::span<const ArticleMeta> metas,
-                    std::span<PageOutcome> outcomes, WorkerRoom& room) const;
-
-  // Shared by both runs.
+  // Writes one page file; a page missing or not whole afterwards (its
+  // warning tells why) counts in room.report.
   void writeArticlePage(const std::string& slug, std::string_view page, WorkerRoom& room) const;
   std::string pageURL(std::string_view slug) const;
   void appendPageURL(std::string& out, std::string_view slug) const;
@@ -99,7 +88,7 @@ class SiteExporter final : public Exporter {
   Result<std::string> render(std::string_view name, const ArticleData& data,
                              RenderRoom& room) const;
   Result<std::string> render(std::string_view name, const IndexData& data, RenderRoom& room) const;
-  void generateIndex(RenderRoom& room) const;
+  void generateIndex(RenderRoom& room, SiteReport& report) const;
 
   // Pages rendered ahead of the one being written in a sequential run.
   static constexpr size_t kPagesAhead = 64;
@@ -114,7 +103,6 @@ class SiteExporter final : public Exporter {
   std::string exportPath_;
   std::unique_ptr<TemplateEngine> engine_;  // null when loading failed
   std::map<std::string, std::string> injectFiles_;
-  const size_t relatedBufferMax_;
   // Every random draw of the site follows from these two.
   const uint64_t seed_;
   const uint64_t siteIndex_;
@@ -125,10 +113,9 @@ class SiteExporter final : public Exporter {
   std::string styleTemplateFile_;  // styleName_ + ".gohtml"
   std::string styleTemplatePath_;  // where the status query looks for it
 
+  // What construction failed at, told once the site runs.
+  SiteReport constructionReport_;
+
   // Run state.
-  std::deque<ArticleMeta> relatedBuffer_;
   std::vector<ArticleMeta> firstArticles_;
-  int64_t articleCount_ = 0;
-  std::vector<ArticleMeta> related_;  // the current page's list, room reused
-  std::vector<size_t> relatedPicks_;  // its positions in relatedBuffer_, room reused
 };

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "base/console.h"
-#include "base/failure_count.h"
 #include "base/platform.h"
 #include "exporter/file_output.h"
 #include "exporter/replace_file.h"
@@ -32,7 +31,6 @@ std::unique_ptr<SitemapFile> SitemapFile::create(const std::string& path) {
     // reasons (a missing or unwritable folder).
     writeStdout("Warning: could not create sitemap: " + fileError("open", path, errno).message +
                 "\n");
-    countFailure(Failure::kOtherFile);
     return nullptr;
   }
   std::unique_ptr<SitemapFile> file(new SitemapFile(path, std::move(writtenPath), fd));
@@ -67,8 +65,8 @@ void SitemapFile::add(std::string_view pageURL) {
   (void)writer_.WriteString(line_);
 }
 
-void SitemapFile::finish() {
-  if (fd_ < 0) return;
+bool SitemapFile::finish() {
+  if (fd_ < 0) return true;
   (void)writer_.WriteString(kSitemapTail);
   Status flushed = writer_.Flush();
   // Written over in place from its start, whatever an earlier, longer
@@ -92,15 +90,14 @@ void SitemapFile::finish() {
       problem = placed.error().message;
     }
   }
-  if (!problem.empty()) {
-    writeStdout("Warning: could not write file " + path_ + ": " + problem + "\n");
-    countFailure(Failure::kOtherFile);
-  }
+  if (problem.empty()) return true;
+  writeStdout("Warning: could not write file " + path_ + ": " + problem + "\n");
+  return false;
 }
 
-void writeSitemap(const std::string& path, std::span<const std::string> pageURLs) {
+bool writeSitemap(const std::string& path, std::span<const std::string> pageURLs) {
   std::unique_ptr<SitemapFile> file = SitemapFile::create(path);
-  if (!file) return;
+  if (!file) return false;
   for (const std::string& url : pageURLs) file->add(url);
-  file->finish();
+  return file->finish();
 }

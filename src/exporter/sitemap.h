@@ -42,8 +42,8 @@ class SitemapFile {
 
   // Writes the closing tag, flushes, closes and puts the file in place. A
   // write, flush, close or rename that failed is reported once as
-  // "Warning: could not write file %s: %v".
-  void finish();
+  // "Warning: could not write file %s: %v", and false is returned.
+  bool finish();
 
  private:
   SitemapFile(std::string path, std::string writtenPath, int fd);
@@ -58,5 +58,6 @@ class SitemapFile {
   std::string line_;  // reused for each entry line
 };
 
-// Writes a complete sitemap holding `pageURLs` in order.
-void writeSitemap(const std::string& path, std::span<const std::string> pageURLs);
+// Writes a complete sitemap holding `pageURLs` in order; false when it
+// could not be written (a warning told why).
+bool writeSitemap(const std::string& path, std::span<const std::string> pageURLs);

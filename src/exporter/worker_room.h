@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "exporter/exporter.h"
 #include "exporter/related.h"
 #include "template/render_room.h"
 
@@ -32,4 +33,5 @@ struct alignas(64) WorkerRoom {
   std::string outputPath;            // the page's path in the site folder
   std::string url;                   // the page's URL, for the sitemap
   std::vector<ArticleMeta> related;  // the page's related list
+  SiteReport report;                 // what failed on this thread
 };

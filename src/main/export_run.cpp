@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "base/failure_count.h"
 #include "base/folder_identity.h"
 #include "base/interrupt.h"
 #include "base/platform.h"
@@ -96,15 +95,13 @@ void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping,
   }
   const bool shared = warnSharedFolder(config, mapping, folders);
   seams::reached("site-start");
-  const FailureCounts before = failureCounts();
   std::unique_ptr<Exporter> exporter = NewExporter(config, mapping.Bucket, mapping.Foldering,
                                                    mapping.Name, static_cast<int64_t>(mappingIdx));
-  exporter->Run(chunk);
-  const FailureCounts after = failureCounts();
-  report.pagesFailed += after.pages - before.pages;
-  report.otherFilesFailed += after.otherFiles - before.otherFiles;
+  const SiteReport site = exporter->Run(chunk);
+  report.pagesFailed += site.pagesFailed;
+  report.otherFilesFailed += site.otherFilesFailed;
   if (shared) ++report.sitesSharingFolder;
-  if (after.all != before.all || shared) ++report.sitesFailed;
+  if (!site.clean() || shared) ++report.sitesFailed;
   if (interrupt::requested()) {
     report.interrupted = true;
     report.unfinishedSites.push_back(mapping.Foldering);
