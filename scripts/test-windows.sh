@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build under wine: the example project exported by
 # snipsite.exe from a folder with a UTF-8 name must match the Linux
-# program's export byte for byte, and the cross-built test programs (unit
+# program's export byte for byte (both under one random_seed), and the cross-built test programs (unit
 # tests, and end-to-end tests that drive snipsite.exe) each run once.
 # Usage: scripts/test-windows.sh [WINDOWS-BUILD] [JOBS] [LINUX-BUILD]
 set -euo pipefail
@@ -43,6 +43,8 @@ for side in linux windows; do
   mkdir -p "$project"
   cp -r "$root/example/config.json" "$root/example/CREATE.csv" "$root/example/templates" \
     "$root/example/inject" "$root/example/data" "$project/"
+  # With a seed, both systems draw the same related picks and headings.
+  sed -i '0,/{/s//{"random_seed": 20261217,/' "$project/config.json"
 done
 if [[ ! -x "$linux_build/snipsite" ]]; then
   echo "No Linux program at $linux_build/snipsite: run make build first." >&2
@@ -56,34 +58,16 @@ if ! cmp -s "$work/linux.out" "$work/windows.out"; then
   diff "$work/linux.out" "$work/windows.out" | head -20
   status=1
 fi
-# Related lists and keyword headings are random picks, different in every
-# run, and parallel workers finish pages in any order; everything else must
-# match: the files, the sitemaps, robots.txt, the
-# scripts, the index pages, and each page's title, canonical link and
-# structured data.
+# Under one random_seed the two exports must be the same, byte for byte:
+# every page, sitemap, index page, robots.txt and script.
 linux_export="$work/linux/Zoë/café-sites/export"
 windows_export="$work/windows/Zoë/café-sites/export"
-if ! diff <(cd "$linux_export" && find . | sort) <(cd "$windows_export" && find . | sort) >"$work/diff"; then
+if ! diff -r "$linux_export" "$windows_export" >"$work/diff"; then
   echo "!! The exported files differ:"
   head -20 "$work/diff"
   status=1
 fi
-pages=0
-while IFS= read -r file; do
-  case "$file" in
-    */index.html | *.txt | *.js) cmp -s "$linux_export/$file" "$windows_export/$file" ;;
-    # A parallel run lists its pages in the order the workers finish them.
-    *.xml) diff -q <(sort "$linux_export/$file") <(sort "$windows_export/$file") >/dev/null ;;
-    *.html)
-      pages=$((pages + 1))
-      diff -q <(grep -E '<title>|rel="canonical"|application/ld\+json' "$linux_export/$file") \
-        <(grep -E '<title>|rel="canonical"|application/ld\+json' "$windows_export/$file") >/dev/null
-      ;;
-  esac || {
-    echo "!! $file differs"
-    status=1
-  }
-done < <(cd "$linux_export" && find . -type f | sort)
+pages=$(cd "$linux_export" && find . -name '*.html' ! -name index.html | wc -l)
 echo "   $pages pages and their sites' other files match"
 [[ $status == 0 ]] || exit 1
 
