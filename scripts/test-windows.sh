@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build under wine: the example project exported by
 # snipsite.exe from a folder with a UTF-8 name must match the Linux
-# program's export byte for byte (both under one random_seed), and the cross-built test programs (unit
-# tests, and end-to-end tests that drive snipsite.exe) each run once.
+# program's export byte for byte (both under one random_seed), and the
+# cross-built test programs (unit tests, and end-to-end tests that drive
+# snipsite.exe) each run once.
 # Usage: scripts/test-windows.sh [WINDOWS-BUILD] [JOBS] [LINUX-BUILD]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
