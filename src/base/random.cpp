@@ -45,13 +45,6 @@ void fisherYatesPrefix(size_t n, size_t k, std::vector<size_t>& positions, Below
   positions.resize(k);
 }
 
-// Trivially destructible, so a thread's generator needs no clean-up when
-// the thread ends.
-RandomStream& threadStream() {
-  thread_local RandomStream stream(unpredictableSeed());
-  return stream;
-}
-
 }  // namespace
 
 RandomStream::RandomStream(uint64_t key) {
@@ -95,16 +88,4 @@ uint64_t drawKey(uint64_t seed, uint64_t site, DrawKind kind, uint64_t position)
 uint64_t unpredictableSeed() {
   std::random_device device;
   return (static_cast<uint64_t>(device()) << 32) ^ device();
-}
-
-uint64_t randomBelow(uint64_t bound) { return threadStream().below(bound); }
-
-std::vector<size_t> randomPermutationPrefix(size_t n, size_t k) {
-  std::vector<size_t> positions;
-  randomPermutationPrefix(n, k, positions);
-  return positions;
-}
-
-void randomPermutationPrefix(size_t n, size_t k, std::vector<size_t>& positions) {
-  threadStream().permutationPrefix(n, k, positions);
 }

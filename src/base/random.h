@@ -42,14 +42,3 @@ uint64_t drawKey(uint64_t seed, uint64_t site, DrawKind kind, uint64_t position)
 // A seed from the operating system's random source, for runs without a
 // seed of their own.
 uint64_t unpredictableSeed();
-
-// The process-wide source: each thread draws from a generator of its own,
-// seeded unpredictably. A uniform integer in [0, bound); bound must be at
-// least 1.
-uint64_t randomBelow(uint64_t bound);
-
-// The first k positions of a uniformly random permutation of 0..n-1
-// (k is clamped to n), drawn without replacement.
-std::vector<size_t> randomPermutationPrefix(size_t n, size_t k);
-// The same into `out`, reusing its room.
-void randomPermutationPrefix(size_t n, size_t k, std::vector<size_t>& out);

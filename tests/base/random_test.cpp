@@ -1,5 +1,6 @@
-// The shared pseudo-random source: bounds, uniformity and independence of
-// the per-thread generators.
+// Random streams: bounds and uniformity of their draws, streams that follow
+// from their keys alone, and keys that keep their draws uniform from one
+// article to the next.
 #include "base/random.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,20 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace {
+
+RandomStream& source() {
+  static RandomStream stream(unpredictableSeed());
+  return stream;
+}
+uint64_t randomBelow(uint64_t bound) { return source().below(bound); }
+std::vector<size_t> randomPermutationPrefix(size_t n, size_t k) {
+  std::vector<size_t> out;
+  source().permutationPrefix(n, k, out);
+  return out;
+}
 
 // Pearson's statistic of observed counts against equal expectations.
 double chiSquare(const std::vector<int>& counts) {
@@ -97,28 +108,47 @@ TEST(RandomPermutationPrefix, PrefixIsUniformOverOrderedPairs) {
   EXPECT_LT(chiSquare(counts), 110.0);
 }
 
-TEST(RandomSource, ThreadsDrawIndependentStreams) {
-  // Each thread has its own generator; a shared fixed seed would make the
-  // threads repeat one another.
-  constexpr int kThreads = 4;
-  std::vector<std::vector<uint64_t>> streams(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&streams, t] {
-      for (int draw = 0; draw < 1000; ++draw) {
-        streams[t].push_back(randomBelow(std::numeric_limits<uint64_t>::max()));
-      }
-    });
+TEST(RandomStream, FollowsFromItsKeyAlone) {
+  const auto draws = [](uint64_t key) {
+    RandomStream stream(key);
+    std::vector<uint64_t> values(16);
+    for (uint64_t& value : values) value = stream.next();
+    return values;
+  };
+  EXPECT_EQ(draws(7), draws(7));
+  EXPECT_NE(draws(7), draws(8));
+  EXPECT_NE(draws(0), std::vector<uint64_t>(16, 0));  // a zero key still draws
+  EXPECT_NE(unpredictableSeed(), unpredictableSeed());
+}
+
+TEST(DrawKey, EveryPartOfTheKeyCounts) {
+  const uint64_t base = drawKey(1, 2, DrawKind::kRelatedPicks, 3);
+  EXPECT_EQ(drawKey(1, 2, DrawKind::kRelatedPicks, 3), base);
+  EXPECT_NE(drawKey(9, 2, DrawKind::kRelatedPicks, 3), base);
+  EXPECT_NE(drawKey(1, 9, DrawKind::kRelatedPicks, 3), base);
+  EXPECT_NE(drawKey(1, 2, DrawKind::kKeywordHeadings, 3), base);
+  EXPECT_NE(drawKey(1, 2, DrawKind::kRelatedPicks, 9), base);
+  // Parts are not simply added: swapping site and position changes it.
+  EXPECT_NE(drawKey(1, 3, DrawKind::kRelatedPicks, 2), base);
+}
+
+TEST(DrawKey, StreamsOfNeighbouringArticlesDrawUniformOrderings) {
+  // Each article draws once from a stream of its own, so what must be
+  // uniform is the first draw across articles: all 24 orderings of four
+  // positions, over 48,000 consecutive article positions.
+  const uint64_t seed = unpredictableSeed();
+  std::map<std::vector<size_t>, int> seen;
+  std::vector<size_t> order;
+  for (uint64_t position = 0; position < 48000; ++position) {
+    RandomStream stream(drawKey(seed, 5, DrawKind::kRelatedPicks, position));
+    stream.permutationPrefix(4, 4, order);
+    ++seen[order];
   }
-  for (std::thread& thread : threads) thread.join();
-  for (int a = 0; a < kThreads; ++a) {
-    for (int b = a + 1; b < kThreads; ++b) EXPECT_NE(streams[a], streams[b]);
-  }
-  std::vector<uint64_t> first(8);
-  for (uint64_t& value : first) value = randomBelow(std::numeric_limits<uint64_t>::max());
-  for (const auto& stream : streams) {
-    EXPECT_FALSE(std::equal(first.begin(), first.end(), stream.begin()));
-  }
+  ASSERT_EQ(seen.size(), 24u);
+  std::vector<int> counts;
+  for (const auto& [ordering, count] : seen) counts.push_back(count);
+  // 23 degrees of freedom: 120 is passed by chance with odds near 4e-15.
+  EXPECT_LT(chiSquare(counts), 120.0);
 }
 
 }  // namespace
