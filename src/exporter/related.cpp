@@ -54,20 +54,11 @@ RandomStream relatedDraws(uint64_t seed, uint64_t site, size_t position) {
   return RandomStream(drawKey(seed, site, DrawKind::kRelatedPicks, position));
 }
 
-RelatedLists preComputeRelated(std::span<const SnippetArticle> articles, uint64_t seed,
-                               uint64_t site) {
-  RelatedLists lists;
-  lists.reserve(articles.size());
-  std::vector<size_t> picks;
-  for (size_t i = 0; i < articles.size(); ++i) {
-    // The window of article i: the last (at most 100) positions up to i.
-    const size_t first = i + 1 > kRelatedWindowMax ? i + 1 - kRelatedWindowMax : 0;
-    RandomStream draws = relatedDraws(seed, site, i);
-    pickRelatedPositions(i + 1 - first, picks, draws);
-    for (size_t& pick : picks) pick += first;
-    lists.add(picks);
-  }
-  return lists;
+void relatedPositions(uint64_t seed, uint64_t site, size_t position, std::vector<size_t>& out) {
+  const size_t first = position + 1 > kRelatedWindowMax ? position + 1 - kRelatedWindowMax : 0;
+  RandomStream draws = relatedDraws(seed, site, position);
+  pickRelatedPositions(position + 1 - first, out, draws);
+  for (size_t& pick : out) pick += first;
 }
 
 std::vector<ArticleMeta> articleMetasOf(std::span<const SnippetArticle> articles) {

@@ -39,53 +39,12 @@ std::vector<size_t> pickRelatedPositions(size_t windowSize);
 // chunk of site `site` (its CREATE.csv row, from 0) under `seed`.
 RandomStream relatedDraws(uint64_t seed, uint64_t site, size_t position);
 
-// The related lists of every article of a chunk, each a list of chunk
-// positions. Positions rather than copies of ArticleMeta keep a big chunk's
-// lists small: one ArticleMeta per article serves all of them.
-class RelatedLists {
- public:
-  // The lists of `count` articles from chunk position `first` on; list j of
-  // the view is the list of article first + j.
-  class View {
-   public:
-    View() = default;
-    View(std::span<const size_t> positions, std::span<const size_t> bounds)
-        : positions_(positions), bounds_(bounds) {}
-    size_t size() const { return bounds_.empty() ? 0 : bounds_.size() - 1; }
-    std::span<const size_t> operator[](size_t j) const {
-      return positions_.subspan(bounds_[j], bounds_[j + 1] - bounds_[j]);
-    }
-
-   private:
-    std::span<const size_t> positions_;
-    std::span<const size_t> bounds_;  // size() + 1 offsets into positions_
-  };
-
-  void reserve(size_t articles) {
-    positions_.reserve(articles * kRelatedPickCount);
-    bounds_.reserve(articles + 1);
-  }
-  void add(std::span<const size_t> list) {
-    if (bounds_.empty()) bounds_.push_back(0);
-    positions_.insert(positions_.end(), list.begin(), list.end());
-    bounds_.push_back(positions_.size());
-  }
-  size_t size() const { return bounds_.empty() ? 0 : bounds_.size() - 1; }
-  std::span<const size_t> operator[](size_t i) const { return view(0, size())[i]; }
-  View view(size_t first, size_t count) const {
-    if (count == 0) return {};
-    return View(positions_, std::span<const size_t>(bounds_).subspan(first, count + 1));
-  }
-
- private:
-  std::vector<size_t> positions_;
-  std::vector<size_t> bounds_;
-};
-
-// The related list of every position of the chunk, by the window rule, each
-// drawn from relatedDraws of its position.
-RelatedLists preComputeRelated(std::span<const SnippetArticle> articles, uint64_t seed,
-                               uint64_t site);
+// The related list of the article at chunk `position` of site `site` under
+// `seed`, as chunk positions into `out`: picks from its window, the last
+// (at most 100) articles up to and including itself, drawn from
+// relatedDraws of its position alone. Positions rather than copies of
+// ArticleMeta keep the lists small: one ArticleMeta per article serves all.
+void relatedPositions(uint64_t seed, uint64_t site, size_t position, std::vector<size_t>& out);
 
 // The ArticleMeta of every article of the chunk, in order.
 std::vector<ArticleMeta> articleMetasOf(std::span<const SnippetArticle> articles);

@@ -1,7 +1,8 @@
 // The pages of a site, its sitemap and its index: one pipeline for any
-// number of workers. The related lists and the index list are computed on
-// the calling thread first, from the chunk alone, so that workers share no
-// changing state; then each worker renders a contiguous batch of pages.
+// number of workers. The index list and every article's ArticleMeta are
+// computed on the calling thread first, and each page's related list from
+// its place in the chunk alone, so that workers share no changing state;
+// each worker renders a contiguous batch of pages.
 // With one worker (a sequential run) the calling thread renders and a
 // writer thread writes each page, its warnings and its sitemap entry in
 // article order, so rendering overlaps the file system's work and the
@@ -65,13 +66,12 @@ void SiteExporter::runPages(std::span<const SnippetArticle> articles, int64_t wo
   }
   // An empty chunk has no pages, no sitemap and no index.
   if (n > 0) {
-    const RelatedLists related = preComputeRelated(articles, seed_, siteIndex_);
     firstArticles_ = preComputeFirstArticles(articles);
     const std::vector<ArticleMeta> metas = articleMetasOf(articles);
     if (workerCount > 1) {
-      runParallel(articles, workerCount, related, metas, report);
+      runParallel(articles, workerCount, metas, report);
     } else {
-      runSequential(articles, related, metas, report);
+      runSequential(articles, metas, report);
     }
     // A stop asked for: every page is whole or not begun, and the sitemap
     // and the index wait for a run that completes.
@@ -90,8 +90,8 @@ void SiteExporter::runPages(std::span<const SnippetArticle> articles, int64_t wo
 
 template <class Deliver>
 void SiteExporter::renderBatch(size_t first, std::span<const SnippetArticle> batch,
-                               RelatedLists::View related, std::span<const ArticleMeta> metas,
-                               WorkerRoom& room, Deliver deliver) const {
+                               std::span<const ArticleMeta> metas, WorkerRoom& room,
+                               Deliver deliver) const {
   // Looked up once for the whole batch.
   const std::string_view footerInject = injectFile("footer");
   const std::string_view adsInject = injectFile("adsinarticle");
@@ -103,7 +103,8 @@ void SiteExporter::renderBatch(size_t first, std::span<const SnippetArticle> bat
     prefetchAhead(batch, i + 1);
     Result<std::string> page = fail("");
     try {
-      copyRelated(metas, related[i], room.related);
+      relatedPositions(seed_, siteIndex_, first + i, room.picks);
+      copyRelated(metas, room.picks, room.related);
       seams::reached("page-render");
       page = buildArticlePage(article, first + i, room.related, headerInjection_, footerInject,
                               adsInject, room);
@@ -117,8 +118,7 @@ void SiteExporter::renderBatch(size_t first, std::span<const SnippetArticle> bat
 }
 
 void SiteExporter::runSequential(std::span<const SnippetArticle> articles,
-                                 const RelatedLists& related, std::span<const ArticleMeta> metas,
-                                 SiteReport& report) {
+                                 std::span<const ArticleMeta> metas, SiteReport& report) {
   // Opened before any page, so that its warning comes first; entries are
   // added as the pages are written, so its memory does not grow with them.
   std::unique_ptr<SitemapFile> sitemap = initSitemap(report);
@@ -129,30 +129,30 @@ void SiteExporter::runSequential(std::span<const SnippetArticle> articles,
   {
     SerialExecutor writer(kPagesAhead);
     SitemapFile* sitemapWriter = sitemap.get();
-    renderBatch(0, articles, related.view(0, articles.size()), metas, room,
-                [&](size_t, const SnippetArticle& row, Result<std::string> page) {
-                  if (!page) {
-                    // Printed by the writer, after the warnings of the pages
-                    // before it.
-                    writer.post([line = "Warning: error rendering " + row.Slug + ": " +
-                                        page.error().message + "\n",
-                                 &writerRoom] {
-                      writeStdout(line);
-                      ++writerRoom.report.pagesFailed;
-                    });
-                    return;
-                  }
-                  // The chunk's articles outlive the writer, which is finished
-                  // before the run returns: the task reads the slug where it
-                  // lies.
-                  writer.post([this, &row, content = std::move(*page), sitemapWriter,
-                               &writerRoom]() mutable {
-                    if (!interrupt::requested()) {
-                      writePage(row.Slug, content, sitemapWriter, writerRoom);
-                    }
-                    TemplateEngine::RecyclePage(std::move(content));
-                  });
+    renderBatch(
+        0, articles, metas, room, [&](size_t, const SnippetArticle& row, Result<std::string> page) {
+          if (!page) {
+            // Printed by the writer, after the warnings of the pages
+            // before it.
+            writer.post(
+                [line = "Warning: error rendering " + row.Slug + ": " + page.error().message + "\n",
+                 &writerRoom] {
+                  writeStdout(line);
+                  ++writerRoom.report.pagesFailed;
                 });
+            return;
+          }
+          // The chunk's articles outlive the writer, which is finished
+          // before the run returns: the task reads the slug where it
+          // lies.
+          writer.post(
+              [this, &row, content = std::move(*page), sitemapWriter, &writerRoom]() mutable {
+                if (!interrupt::requested()) {
+                  writePage(row.Slug, content, sitemapWriter, writerRoom);
+                }
+                TemplateEngine::RecyclePage(std::move(content));
+              });
+        });
     // The pages waiting are written, or skipped once a stop is asked for.
     writer.finish();
   }
@@ -183,8 +183,7 @@ void SiteExporter::writePage(const std::string& slug, std::string_view content,
 }
 
 void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t workerCount,
-                               const RelatedLists& related, std::span<const ArticleMeta> metas,
-                               SiteReport& report) {
+                               std::span<const ArticleMeta> metas, SiteReport& report) {
   const size_t n = articles.size();
   const size_t batchSize = (n + static_cast<size_t>(workerCount) - 1) / workerCount;
   // What became of every article's page, each worker writing its own
@@ -198,11 +197,10 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t
     for (size_t i = 0; i < rooms.size(); ++i) {
       const size_t first = i * batchSize;
       const size_t count = std::min(batchSize, n - first);
-      auto work = [this, i, first, batch = articles.subspan(first, count),
-                   batchRelated = related.view(first, count), metas,
+      auto work = [this, i, first, batch = articles.subspan(first, count), metas,
                    batchOutcomes = std::span(outcomes).subspan(first, count), &room = rooms[i]] {
         renderBatch(
-            first, batch, batchRelated, metas, room,
+            first, batch, metas, room,
             [&](size_t j, const SnippetArticle& article, Result<std::string> page) {
               std::optional<std::string> failure;
               if (!page) failure = std::move(page.error().message);

@@ -56,13 +56,15 @@ TEST(PickRelatedPositions, MoreCandidatesGiveTenDistinctUniformPicks) {
   EXPECT_GT(orders.size(), 100u);  // the order is random too
 }
 
-TEST(PreComputeRelated, FollowsTheWindowOfTheLastHundred) {
+TEST(RelatedPositions, FollowsTheWindowOfTheLastHundred) {
   const auto articles = makeArticles(150);
-  const RelatedLists related = preComputeRelated(articles, unpredictableSeed(), 0);
-  ASSERT_EQ(related.size(), 150u);
+  const std::vector<ArticleMeta> metas = articleMetasOf(articles);
+  const uint64_t seed = unpredictableSeed();
   const auto listOf = [&](int k) {
+    std::vector<size_t> positions;
+    relatedPositions(seed, 0, size_t(k - 1), positions);
     std::vector<ArticleMeta> list;
-    copyRelated(articleMetasOf(articles), related[size_t(k - 1)], list);
+    copyRelated(metas, positions, list);
     return slugsOf(list);
   };
   for (int k = 1; k <= 10; ++k) EXPECT_EQ(listOf(k), slugRange(1, k)) << k;
@@ -78,41 +80,26 @@ TEST(PreComputeRelated, FollowsTheWindowOfTheLastHundred) {
   };
   EXPECT_TRUE(inWindow(11, 1));
   for (int k = 101; k <= 150; ++k) EXPECT_TRUE(inWindow(k, k - 99)) << k;
-
-  // A view of a range serves the same lists.
-  const RelatedLists::View view = related.view(100, 50);
-  ASSERT_EQ(view.size(), 50u);
-  for (size_t j = 0; j < 50; ++j) {
-    EXPECT_TRUE(std::ranges::equal(view[j], related[100 + j])) << j;
-  }
-  EXPECT_EQ(preComputeRelated({}, 1, 0).size(), 0u);
 }
 
-TEST(PreComputeRelated, TheSeedTheSiteAndThePositionAloneDecideTheLists) {
-  const auto articles = makeArticles(130);
-  const auto lists = [&](uint64_t seed, uint64_t site) {
-    const RelatedLists related = preComputeRelated(articles, seed, site);
-    std::vector<std::vector<size_t>> all;
-    for (size_t i = 0; i < related.size(); ++i) {
-      all.emplace_back(related[i].begin(), related[i].end());
-    }
+TEST(RelatedPositions, TheSeedTheSiteAndThePositionAloneDecideTheLists) {
+  const auto lists = [](uint64_t seed, uint64_t site) {
+    std::vector<std::vector<size_t>> all(130);
+    for (size_t i = 0; i < all.size(); ++i) relatedPositions(seed, site, i, all[i]);
     return all;
   };
   const auto seeded = lists(42, 3);
   EXPECT_EQ(lists(42, 3), seeded);
-  // Each list is its position's own: the moving window draws the same.
-  for (size_t i : {10u, 57u, 129u}) {
-    const size_t first = i + 1 > kRelatedWindowMax ? i + 1 - kRelatedWindowMax : 0;
-    std::vector<size_t> picks;
-    RandomStream draws = relatedDraws(42, 3, i);
-    pickRelatedPositions(i + 1 - first, picks, draws);
-    for (size_t& pick : picks) pick += first;
-    EXPECT_EQ(picks, seeded[i]) << i;
+  // Asked for in any order, a position gets its own list.
+  std::vector<size_t> again;
+  for (size_t i : {129u, 57u, 10u}) {
+    relatedPositions(42, 3, i, again);
+    EXPECT_EQ(again, seeded[i]) << i;
   }
   // Another seed or another site draws other lists where there is a choice.
   for (const auto& other : {lists(43, 3), lists(42, 4)}) {
     int differing = 0;
-    for (size_t i = 10; i < articles.size(); ++i) differing += other[i] != seeded[i] ? 1 : 0;
+    for (size_t i = 10; i < seeded.size(); ++i) differing += other[i] != seeded[i] ? 1 : 0;
     EXPECT_GT(differing, 100);
   }
 }
