@@ -61,6 +61,20 @@ void relatedPositions(uint64_t seed, uint64_t site, size_t position, std::vector
   for (size_t& pick : out) pick += first;
 }
 
+void MetaWindow::reset(std::span<const SnippetArticle> chunk, size_t first) {
+  chunk_ = chunk;
+  ring_.resize(kRelatedWindowMax);
+  next_ = first + 1 > kRelatedWindowMax ? first + 1 - kRelatedWindowMax : 0;
+}
+
+void MetaWindow::advanceTo(size_t position) {
+  // Once the window is full, its oldest entry's strings are filled again
+  // for the newest.
+  for (; next_ <= position; ++next_) {
+    fillArticleMeta(ring_[next_ % kRelatedWindowMax], chunk_[next_]);
+  }
+}
+
 std::vector<ArticleMeta> articleMetasOf(std::span<const SnippetArticle> articles) {
   std::vector<ArticleMeta> metas;
   metas.reserve(articles.size());

@@ -46,6 +46,25 @@ RandomStream relatedDraws(uint64_t seed, uint64_t site, size_t position);
 // ArticleMeta keep the lists small: one ArticleMeta per article serves all.
 void relatedPositions(uint64_t seed, uint64_t site, size_t position, std::vector<size_t>& out);
 
+// The ArticleMeta of the articles a page's related list can name: the last
+// (at most 100) of the chunk up to the page's own. A batch of pages moving
+// along the chunk makes each once, so no list of the whole chunk is held.
+class MetaWindow {
+ public:
+  // Serves positions of `chunk` from `first` on.
+  void reset(std::span<const SnippetArticle> chunk, size_t first);
+  // Makes the window of `position` ready; positions never go back.
+  void advanceTo(size_t position);
+  const ArticleMeta& operator[](size_t position) const {
+    return ring_[position % kRelatedWindowMax];
+  }
+
+ private:
+  std::span<const SnippetArticle> chunk_;
+  std::vector<ArticleMeta> ring_;  // room kept from site to site
+  size_t next_ = 0;                // the next position to make
+};
+
 // The ArticleMeta of every article of the chunk, in order.
 std::vector<ArticleMeta> articleMetasOf(std::span<const SnippetArticle> articles);
 

@@ -60,17 +60,16 @@ class SiteExporter final : public Exporter {
   // several each render and write a contiguous batch, and the calling
   // thread tells their errors and writes the sitemap once all are done.
   void runPages(std::span<const SnippetArticle> articles, int64_t workerCount, SiteReport& report);
-  void runSequential(std::span<const SnippetArticle> articles, std::span<const ArticleMeta> metas,
-                     SiteReport& report);
+  void runSequential(std::span<const SnippetArticle> articles, SiteReport& report);
   void runParallel(std::span<const SnippetArticle> articles, int64_t workerCount,
-                   std::span<const ArticleMeta> metas, SiteReport& report);
-  // Renders the pages of `batch`, whose first article is at chunk position
-  // `first`, with `room`, and hands each to `deliver` (its place in the
-  // batch, the article and the page or why it failed). Stops between pages
-  // when a stop is asked for.
+                   SiteReport& report);
+  // Renders the `count` pages of the chunk from position `first` on with
+  // `room`, and hands each to `deliver` (its place in the batch, the
+  // article and the page or why it failed). Stops between pages when a stop
+  // is asked for.
   template <class Deliver>
-  void renderBatch(size_t first, std::span<const SnippetArticle> batch,
-                   std::span<const ArticleMeta> metas, WorkerRoom& room, Deliver deliver) const;
+  void renderBatch(std::span<const SnippetArticle> chunk, size_t first, size_t count,
+                   WorkerRoom& room, Deliver deliver) const;
   // The writer's part of a sequential run: the page file and its sitemap
   // entry.
   void writePage(const std::string& slug, std::string_view content, SitemapFile* sitemapWriter,

@@ -67,11 +67,10 @@ void SiteExporter::runPages(std::span<const SnippetArticle> articles, int64_t wo
   // An empty chunk has no pages, no sitemap and no index.
   if (n > 0) {
     firstArticles_ = preComputeFirstArticles(articles);
-    const std::vector<ArticleMeta> metas = articleMetasOf(articles);
     if (workerCount > 1) {
-      runParallel(articles, workerCount, metas, report);
+      runParallel(articles, workerCount, report);
     } else {
-      runSequential(articles, metas, report);
+      runSequential(articles, report);
     }
     // A stop asked for: every page is whole or not begun, and the sitemap
     // and the index wait for a run that completes.
@@ -89,9 +88,10 @@ void SiteExporter::runPages(std::span<const SnippetArticle> articles, int64_t wo
 }
 
 template <class Deliver>
-void SiteExporter::renderBatch(size_t first, std::span<const SnippetArticle> batch,
-                               std::span<const ArticleMeta> metas, WorkerRoom& room,
-                               Deliver deliver) const {
+void SiteExporter::renderBatch(std::span<const SnippetArticle> chunk, size_t first, size_t count,
+                               WorkerRoom& room, Deliver deliver) const {
+  const std::span<const SnippetArticle> batch = chunk.subspan(first, count);
+  room.window.reset(chunk, first);
   // Looked up once for the whole batch.
   const std::string_view footerInject = injectFile("footer");
   const std::string_view adsInject = injectFile("adsinarticle");
@@ -103,8 +103,9 @@ void SiteExporter::renderBatch(size_t first, std::span<const SnippetArticle> bat
     prefetchAhead(batch, i + 1);
     Result<std::string> page = fail("");
     try {
+      room.window.advanceTo(first + i);
       relatedPositions(seed_, siteIndex_, first + i, room.picks);
-      copyRelated(metas, room.picks, room.related);
+      copyRelated(room.window, room.picks, room.related);
       seams::reached("page-render");
       page = buildArticlePage(article, first + i, room.related, headerInjection_, footerInject,
                               adsInject, room);
@@ -117,8 +118,7 @@ void SiteExporter::renderBatch(size_t first, std::span<const SnippetArticle> bat
   }
 }
 
-void SiteExporter::runSequential(std::span<const SnippetArticle> articles,
-                                 std::span<const ArticleMeta> metas, SiteReport& report) {
+void SiteExporter::runSequential(std::span<const SnippetArticle> articles, SiteReport& report) {
   // Opened before any page, so that its warning comes first; entries are
   // added as the pages are written, so its memory does not grow with them.
   std::unique_ptr<SitemapFile> sitemap = initSitemap(report);
@@ -129,30 +129,30 @@ void SiteExporter::runSequential(std::span<const SnippetArticle> articles,
   {
     SerialExecutor writer(kPagesAhead);
     SitemapFile* sitemapWriter = sitemap.get();
-    renderBatch(
-        0, articles, metas, room, [&](size_t, const SnippetArticle& row, Result<std::string> page) {
-          if (!page) {
-            // Printed by the writer, after the warnings of the pages
-            // before it.
-            writer.post(
-                [line = "Warning: error rendering " + row.Slug + ": " + page.error().message + "\n",
-                 &writerRoom] {
-                  writeStdout(line);
-                  ++writerRoom.report.pagesFailed;
+    renderBatch(articles, 0, articles.size(), room,
+                [&](size_t, const SnippetArticle& row, Result<std::string> page) {
+                  if (!page) {
+                    // Printed by the writer, after the warnings of the pages
+                    // before it.
+                    writer.post([line = "Warning: error rendering " + row.Slug + ": " +
+                                        page.error().message + "\n",
+                                 &writerRoom] {
+                      writeStdout(line);
+                      ++writerRoom.report.pagesFailed;
+                    });
+                    return;
+                  }
+                  // The chunk's articles outlive the writer, which is finished
+                  // before the run returns: the task reads the slug where it
+                  // lies.
+                  writer.post([this, &row, content = std::move(*page), sitemapWriter,
+                               &writerRoom]() mutable {
+                    if (!interrupt::requested()) {
+                      writePage(row.Slug, content, sitemapWriter, writerRoom);
+                    }
+                    TemplateEngine::RecyclePage(std::move(content));
+                  });
                 });
-            return;
-          }
-          // The chunk's articles outlive the writer, which is finished
-          // before the run returns: the task reads the slug where it
-          // lies.
-          writer.post(
-              [this, &row, content = std::move(*page), sitemapWriter, &writerRoom]() mutable {
-                if (!interrupt::requested()) {
-                  writePage(row.Slug, content, sitemapWriter, writerRoom);
-                }
-                TemplateEngine::RecyclePage(std::move(content));
-              });
-        });
     // The pages waiting are written, or skipped once a stop is asked for.
     writer.finish();
   }
@@ -183,7 +183,7 @@ void SiteExporter::writePage(const std::string& slug, std::string_view content,
 }
 
 void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t workerCount,
-                               std::span<const ArticleMeta> metas, SiteReport& report) {
+                               SiteReport& report) {
   const size_t n = articles.size();
   const size_t batchSize = (n + static_cast<size_t>(workerCount) - 1) / workerCount;
   // What became of every article's page, each worker writing its own
@@ -197,10 +197,10 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t
     for (size_t i = 0; i < rooms.size(); ++i) {
       const size_t first = i * batchSize;
       const size_t count = std::min(batchSize, n - first);
-      auto work = [this, i, first, batch = articles.subspan(first, count), metas,
+      auto work = [this, i, first, count, articles,
                    batchOutcomes = std::span(outcomes).subspan(first, count), &room = rooms[i]] {
         renderBatch(
-            first, batch, metas, room,
+            articles, first, count, room,
             [&](size_t j, const SnippetArticle& article, Result<std::string> page) {
               std::optional<std::string> failure;
               if (!page) failure = std::move(page.error().message);

@@ -32,6 +32,7 @@ struct alignas(64) WorkerRoom {
   std::string fileName;              // "<slug>.html"
   std::string outputPath;            // the page's path in the site folder
   std::string url;                   // the page's URL, for the sitemap
+  MetaWindow window;                 // what the page's related list can name
   std::vector<size_t> picks;         // the page's related list, as chunk positions
   std::vector<ArticleMeta> related;  // the page's related list
   SiteReport report;                 // what failed on this thread
