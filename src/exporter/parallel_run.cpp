@@ -17,7 +17,7 @@
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 #include "records/article_prefetch.h"
-#include "template/engine.h"
+#include "site/site_engine.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ void SiteExporter::processBatch(int64_t workerID, size_t first,
       } catch (...) {
         failure = "error writing page: " + exceptionText(std::current_exception());
       }
-      TemplateEngine::RecyclePage(std::move(*page));
+      SiteEngine::RecyclePage(std::move(*page));
     }
     if (failure) {
       outcomes[i].error = "worker " + std::to_string(workerID) + ": error rendering " +

@@ -13,7 +13,7 @@
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 #include "records/article_prefetch.h"
-#include "template/engine.h"
+#include "site/site_engine.h"
 
 void SiteExporter::runSequential(std::span<const SnippetArticle> articles) {
   relatedBuffer_.clear();
@@ -119,7 +119,7 @@ void SiteExporter::processArticle(const SnippetArticle& row, SitemapFile* sitema
   // run returns: the task reads the slug where it lies.
   writer.post([this, &row, content = std::move(*page), sitemapWriter, &writerRoom]() mutable {
     if (!interrupt::requested()) writePage(row.Slug, content, sitemapWriter, writerRoom);
-    TemplateEngine::RecyclePage(std::move(content));
+    SiteEngine::RecyclePage(std::move(content));
   });
 }
 

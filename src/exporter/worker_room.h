@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exporter/related.h"
-#include "template/render_room.h"
+#include "site/render_room.h"
 
 // The strings an article page's record owns, lent to one page after
 // another with the room they grew to.
