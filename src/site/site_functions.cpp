@@ -5,6 +5,7 @@
 
 #include "site/record_types.h"
 #include "site/styles.h"
+#include "template/record_model.h"
 #include "text/format_date.h"
 #include "text/html_escape.h"
 

@@ -456,21 +456,30 @@ class Executor {
       case ParamType::Shape::Int:
         if (v.kind == Kind::Int) return v;
         break;
-      case ParamType::Shape::Typed: {
-        const TypeInfo& want = typeInfo(type.type);
-        if (v.kind == want.kind && v.type == type.type) return v;
-        if (want.kind == Kind::Record && v.kind == Kind::Reference &&
-            typeInfo(v.type).target == type.type) {
-          if (v.pointer == nullptr) {
-            fail("argument " + std::to_string(index + 1) + " of " + std::string(f->name) +
-                 " is an absent " + std::string(typeName(v)));
-          }
-          return Value::record(type.type, v.pointer);
-        }
-        if (want.kind == Kind::List && (v.kind == Kind::Nil || v.kind == Kind::Missing)) {
-          return Value::list(type.type, nullptr, 0);
-        }
+      case ParamType::Shape::Typed:
+        // Type ids are never shared, not even by a record and its list.
+        if (v.type == type.type) return v;
         break;
+    }
+    return convertOther(v, f, index, type);
+  }
+
+  // What convert does when the value is not already of the type: a
+  // reference to a record of the type, nil for a list, or an error.
+  [[gnu::noinline]] Value convertOther(const Value& v, const Function* f, size_t index,
+                                       ParamType type) {
+    if (type.shape == ParamType::Shape::Typed) {
+      const TypeInfo& want = typeInfo(type.type);
+      if (want.kind == Kind::Record && v.kind == Kind::Reference &&
+          typeInfo(v.type).target == type.type) {
+        if (v.pointer == nullptr) {
+          fail("argument " + std::to_string(index + 1) + " of " + std::string(f->name) +
+               " is an absent " + std::string(typeName(v)));
+        }
+        return Value::record(type.type, v.pointer);
+      }
+      if (want.kind == Kind::List && (v.kind == Kind::Nil || v.kind == Kind::Missing)) {
+        return Value::list(type.type, nullptr, 0);
       }
     }
     wrongType(f, index, type, typeName(v));

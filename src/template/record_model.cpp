@@ -7,7 +7,7 @@
 
 namespace tmpl {
 namespace detail {
-const TypeInfo* types[kMaxTypes];
+TypeSlot types[kMaxTypes];
 }  // namespace detail
 
 namespace {
@@ -26,14 +26,21 @@ struct Registry {
     text.kind = Kind::List;
     text.name = "[]string";
     text.stride = sizeof(std::string);
-    detail::types[kNoType] = &types[0];
-    detail::types[kTextListType] = &text;
+    publish(kNoType);
+    publish(kTextListType);
+  }
+
+  void publish(TypeId id) {
+    const TypeInfo& info = types[id];
+    detail::types[id] = {info.getters.data(), static_cast<uint32_t>(info.getters.size()),
+                         info.target, info.stride, &info};
   }
 
   TypeId add(TypeInfo info) {
     if (types.size() == detail::kMaxTypes) std::abort();  // far more than any caller describes
     TypeId id = static_cast<TypeId>(types.size());
-    detail::types[id] = &types.emplace_back(std::move(info));
+    types.emplace_back(std::move(info));
+    publish(id);
     return id;
   }
 
@@ -159,18 +166,10 @@ bool isTrue(const Value& v) {
   return false;
 }
 
-Value listElement(const Value& list, size_t i) {
-  const TypeInfo& info = typeInfo(list.type);
-  const void* p = static_cast<const char*>(list.pointer) + i * info.stride;
-  if (info.target == kNoType)
-    return Value::of(std::string_view(*static_cast<const std::string*>(p)));
-  return Value::record(info.target, p);
-}
-
 Value listSlice(const Value& list, size_t from, size_t count) {
   Value v = list;
   if (v.pointer != nullptr) {
-    v.pointer = static_cast<const char*>(list.pointer) + from * typeInfo(list.type).stride;
+    v.pointer = static_cast<const char*>(list.pointer) + from * detail::types[list.type].stride;
   }
   v.size = count;
   return v;

@@ -55,6 +55,9 @@ FieldId fieldIdOf(std::string_view name);
 
 enum class FieldStatus { Found, NoSuchField, NilReference, NotARecord };
 
+// The count elements of a list from position from on (both in range).
+Value listSlice(const Value& list, size_t from, size_t count);
+
 // Selects field id of v into out. A reference is followed to its record; a
 // missing value selects to a missing value.
 inline FieldStatus selectField(const Value& v, FieldId id, Value& out);
@@ -81,12 +84,21 @@ struct TypeInfo {
 
 namespace detail {
 inline constexpr size_t kMaxTypes = 1024;
+// What a run looks at most, side by side for each type id: a selection
+// reads the getters, a list its stride and element type.
+struct TypeSlot {
+  const FieldGetter* getters = nullptr;
+  uint32_t getterCount = 0;
+  TypeId target = kNoType;
+  size_t stride = 0;
+  const TypeInfo* info = nullptr;
+};
 // Filled as types are described and never changed after.
-extern const TypeInfo* types[kMaxTypes];
+extern TypeSlot types[kMaxTypes];
 }  // namespace detail
 
 // The description of a type id that a describe call returned.
-inline const TypeInfo& typeInfo(TypeId type) { return *detail::types[type]; }
+inline const TypeInfo& typeInfo(TypeId type) { return *detail::types[type].info; }
 
 inline FieldStatus selectField(const Value& v, FieldId id, Value& out) {
   if (v.kind != Kind::Record && v.kind != Kind::Reference) {
@@ -96,12 +108,22 @@ inline FieldStatus selectField(const Value& v, FieldId id, Value& out) {
     }
     return FieldStatus::NotARecord;
   }
-  const std::vector<FieldGetter>& getters = typeInfo(v.type).getters;
-  FieldGetter get = id < getters.size() ? getters[id] : nullptr;
+  const detail::TypeSlot& slot = detail::types[v.type];
+  FieldGetter get = id < slot.getterCount ? slot.getters[id] : nullptr;
   if (get == nullptr) return FieldStatus::NoSuchField;
   if (v.pointer == nullptr) return FieldStatus::NilReference;
   out = get(v.pointer);
   return FieldStatus::Found;
+}
+
+// The element at position i of a list value (i must be in range).
+inline Value listElement(const Value& list, size_t i) {
+  const detail::TypeSlot& slot = detail::types[list.type];
+  const void* p = static_cast<const char*>(list.pointer) + i * slot.stride;
+  if (slot.target == kNoType) {
+    return Value::of(std::string_view(*static_cast<const std::string*>(p)));
+  }
+  return Value::record(slot.target, p);
 }
 
 template <class Visit>

@@ -146,10 +146,4 @@ std::string_view typeName(const Value& v);
 // false, 0, empty text, an empty list, nil and an absent reference are false.
 bool isTrue(const Value& v);
 
-// The element at position i of a list value (i must be in range).
-Value listElement(const Value& list, size_t i);
-
-// The count elements of a list from position from on (both in range).
-Value listSlice(const Value& list, size_t from, size_t count);
-
 }  // namespace tmpl
