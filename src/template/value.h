@@ -8,6 +8,7 @@
 // of its own.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,8 +37,18 @@ inline constexpr TypeId kNoType = 0;
 inline constexpr TypeId kTextListType = 1;
 
 struct Value {
-  Kind kind = Kind::Missing;
-  TypeId type = kNoType;  // of records, references and lists
+  // The kind and the type side by side, read and written as one word: a
+  // value is usually just made by a field getter or a constructor and
+  // copied at once, and a copy that read in one load what was stored in
+  // two would wait for those stores to reach memory.
+  union {
+    struct {
+      Kind kind;
+      uint8_t spare;
+      TypeId type;  // of records, references and lists
+    };
+    uint32_t tagWord;
+  };
   union {
     bool boolean;
     int64_t integer;
@@ -47,15 +58,11 @@ struct Value {
   };
   size_t size = 0;  // string length or list length
 
-  Value() : integer(0) {}
-  // Copied member by member: a value is usually just written by a field
-  // getter or a constructor, a member at a time, and a copy that read it
-  // in one wide load would wait for those stores to reach memory.
-  Value(const Value& other)
-      : kind(other.kind), type(other.type), integer(other.integer), size(other.size) {}
+  Value() : tagWord(word(Kind::Missing, kNoType)), integer(0) {}
+  // Copied member by member, for the same reason.
+  Value(const Value& other) : tagWord(other.tagWord), integer(other.integer), size(other.size) {}
   Value& operator=(const Value& other) {
-    kind = other.kind;
-    type = other.type;
+    tagWord = other.tagWord;
     integer = other.integer;
     size = other.size;
     return *this;
@@ -64,35 +71,35 @@ struct Value {
   static Value missing() { return Value(); }
   static Value unset() {
     Value v;
-    v.kind = Kind::Unset;
+    v.tagWord = word(Kind::Unset, kNoType);
     return v;
   }
   static Value nil() {
     Value v;
-    v.kind = Kind::Nil;
+    v.tagWord = word(Kind::Nil, kNoType);
     return v;
   }
   static Value of(bool b) {
     Value v;
-    v.kind = Kind::Bool;
+    v.tagWord = word(Kind::Bool, kNoType);
     v.boolean = b;
     return v;
   }
   static Value of(int64_t i) {
     Value v;
-    v.kind = Kind::Int;
+    v.tagWord = word(Kind::Int, kNoType);
     v.integer = i;
     return v;
   }
   static Value of(double f) {
     Value v;
-    v.kind = Kind::Float;
+    v.tagWord = word(Kind::Float, kNoType);
     v.floating = f;
     return v;
   }
   static Value of(std::string_view s) {
     Value v;
-    v.kind = Kind::String;
+    v.tagWord = word(Kind::String, kNoType);
     v.chars = s.data();
     v.size = s.size();
     return v;
@@ -130,10 +137,17 @@ struct Value {
   }
 
  private:
+  struct Tag {
+    Kind kind;
+    uint8_t spare;
+    TypeId type;
+  };
+  static constexpr uint32_t word(Kind kind, TypeId type) {
+    return std::bit_cast<uint32_t>(Tag{kind, 0, type});
+  }
   static Value make(Kind kind, TypeId type, const void* p, size_t n) {
     Value v;
-    v.kind = kind;
-    v.type = type;
+    v.tagWord = word(kind, type);
     v.pointer = p;
     v.size = n;
     return v;
