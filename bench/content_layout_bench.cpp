@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "template/content_layout.h"
+#include "site/content_layout.h"
 
 namespace {
 

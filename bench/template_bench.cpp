@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "template/engine.h"
-#include "template/render_room.h"
+#include "site/site_engine.h"
+#include "site/site_functions.h"
 #include "template/template_set.h"
 
 namespace {
@@ -130,10 +130,10 @@ struct ArticleFixture {
   }
 };
 
-std::unique_ptr<TemplateEngine> engineFor(const std::string& name, const std::string& text) {
-  auto set = std::make_shared<tmpl::TemplateSet>();
+std::unique_ptr<SiteEngine> engineFor(const std::string& name, const std::string& text) {
+  auto set = std::make_shared<tmpl::TemplateSet>(siteFunctions());
   if (!tmpl::parseTemplateText(*set, name, text)) return nullptr;
-  return std::make_unique<TemplateEngine>(std::move(set));
+  return std::make_unique<SiteEngine>(std::make_unique<TemplateEngine>(std::move(set)));
 }
 
 void BM_RenderArticlePage(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "site/record_types.h"
+#include "site/site_functions.h"
 #include "template/executor.h"
 #include "template/template_set.h"
 
@@ -53,7 +55,7 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Fixture fixture;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  tmpl::TemplateSet set;
+  tmpl::TemplateSet set(siteFunctions());
   if (!tmpl::parseTemplateText(set, "t.gohtml", text)) return 0;
   // The file's own template first, then a few of the ones it defines.
   std::vector<std::string> names{"t.gohtml"};
@@ -62,15 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!name.empty() && name != "t.gohtml") names.push_back(name);
   }
   for (const std::string& name : names) {
-    for (const tmpl::Value& dot :
-         {tmpl::Value::of(fixture.article), tmpl::Value::of(fixture.index)}) {
+    for (const tmpl::Value& dot : {valueOf(fixture.article), valueOf(fixture.index)}) {
       auto page = tmpl::executeToString(set, name, dot);
       if (page && page->size() > tmpl::kMaxOutputBytes) std::abort();
       if (!page && page.error().message.empty()) std::abort();
     }
   }
   // A name that is not in the set is an error, never a crash.
-  if (tmpl::executeToString(set, "missing.gohtml", tmpl::Value::of(fixture.article))) {
+  if (tmpl::executeToString(set, "missing.gohtml", valueOf(fixture.article))) {
     std::abort();
   }
   return 0;

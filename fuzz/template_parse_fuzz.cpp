@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "site/site_functions.h"
 #include "template/template_set.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::vector<std::string_view> splitFiles(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  tmpl::TemplateSet set;
+  tmpl::TemplateSet set(siteFunctions());
   const char* names[] = {"a.gohtml", "article.gohtml", "index.gohtml", "z.gohtml"};
   std::vector<std::string_view> files = splitFiles(input);
   for (size_t i = 0; i < files.size(); ++i) {

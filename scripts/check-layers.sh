@@ -11,6 +11,8 @@
 #           /    \
 #     exporter    database
 #        |            |
+#       site          |
+#        |            |
 #     template        |
 #        |            |
 #     buffered        |
@@ -20,7 +22,10 @@
 # base is the platform layer and the plain building blocks (errors, queues,
 # console, paths); records holds the records several modules share (Config,
 # SnippetArticle, Image, ArticleMeta); text holds the text helpers (Ucwords,
-# escapeJSON, htmlEscape, parseTime, formatDate).
+# escapeJSON, htmlEscape, parseTime, formatDate). template is the template
+# language alone: the records it renders and the functions it offers beyond
+# its built-ins come from site, which holds the pages' records, the style
+# variants, the content layout and the site's template functions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,8 +36,9 @@ declare -A allowed=(
   [buffered]="buffered text records base"
   [template]="template buffered text records base"
   [database]="database text records base"
-  [exporter]="exporter template buffered text records base"
-  [main]="main exporter database template buffered text records base"
+  [site]="site template buffered text records base"
+  [exporter]="exporter site template buffered text records base"
+  [main]="main exporter site database template buffered text records base"
 )
 
 status=0

@@ -8,7 +8,7 @@
 #include "exporter/file_output.h"
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
-#include "template/content_layout.h"
+#include "site/content_layout.h"
 #include "text/format_date.h"
 #include "text/text.h"
 

@@ -41,7 +41,7 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
   }
 
   // Every site loads the template set anew, so edits between sites count.
-  if (auto engine = NewTemplateEngine(projectPath({"templates"}))) {
+  if (auto engine = NewSiteEngine(projectPath({"templates"}))) {
     engine_ = std::move(*engine);
   } else {
     writeStdout("Warning: template engine error: " + engine.error().message + "\n");
@@ -116,8 +116,8 @@ void SiteExporter::appendPageURL(std::string& out, std::string_view slug) const 
 namespace {
 
 template <class Record>
-Result<std::string> renderWith(const TemplateEngine* engine, std::string_view name,
-                               const Record& data, RenderRoom& room) {
+Result<std::string> renderWith(const SiteEngine* engine, std::string_view name, const Record& data,
+                               RenderRoom& room) {
   if (engine == nullptr) {
     return fail("error rendering template " + std::string(name) + ": no template set is loaded");
   }

@@ -11,7 +11,7 @@
 
 #include "base/random.h"
 #include "records/article.h"
-#include "template/records.h"
+#include "site/records.h"
 
 inline constexpr size_t kRelatedWindowMax = 100;
 inline constexpr size_t kRelatedPickCount = 10;

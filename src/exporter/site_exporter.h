@@ -19,8 +19,8 @@
 #include "exporter/sitemap.h"
 #include "exporter/worker_room.h"
 #include "records/config.h"
-#include "template/engine.h"
-#include "template/records.h"
+#include "site/records.h"
+#include "site/site_engine.h"
 
 // Reads footer.php and adsinarticle.php from the inject folder into a map
 // keyed "footer" and "adsinarticle"; unreadable files are left out.
@@ -99,7 +99,7 @@ class SiteExporter final : public Exporter {
   std::string baseURL_;
   std::string siteName_;
   std::string exportPath_;
-  std::unique_ptr<TemplateEngine> engine_;  // null when loading failed
+  std::unique_ptr<SiteEngine> engine_;  // null when loading failed
   std::map<std::string, std::string> injectFiles_;
   // Every random draw of the site follows from these two.
   const uint64_t seed_;

@@ -24,7 +24,7 @@
 #include "exporter/related.h"
 #include "exporter/site_exporter.h"
 #include "records/article_prefetch.h"
-#include "template/engine.h"
+#include "site/site_engine.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ void SiteExporter::runSequential(std::span<const SnippetArticle> articles, SiteR
                     if (!interrupt::requested()) {
                       writePage(row.Slug, content, sitemapWriter, writerRoom);
                     }
-                    TemplateEngine::RecyclePage(std::move(content));
+                    SiteEngine::RecyclePage(std::move(content));
                   });
                 });
     // The pages waiting are written, or skipped once a stop is asked for.
@@ -210,7 +210,7 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t
                 } catch (...) {
                   failure = "error writing page: " + exceptionText(std::current_exception());
                 }
-                TemplateEngine::RecyclePage(std::move(*page));
+                SiteEngine::RecyclePage(std::move(*page));
               }
               if (failure) {
                 batchOutcomes[j].error = "worker " + std::to_string(i) + ": error rendering " +

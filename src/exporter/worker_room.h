@@ -12,7 +12,7 @@
 
 #include "exporter/exporter.h"
 #include "exporter/related.h"
-#include "template/render_room.h"
+#include "site/render_room.h"
 
 // The strings an article page's record owns, lent to one page after
 // another with the room they grew to.

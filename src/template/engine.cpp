@@ -58,12 +58,13 @@ Result<std::string> readWholeFile(const std::string& path) {
   return text;
 }
 
-Result<std::shared_ptr<tmpl::TemplateSet>> loadTemplateSet(const std::string& templateDir) {
+Result<std::shared_ptr<tmpl::TemplateSet>> loadTemplateSet(
+    const std::string& templateDir, std::span<const tmpl::Function> functions) {
   std::vector<std::string> names = templateFileNames(templateDir);
   if (names.empty()) {
     return fail("pattern matches no files: " + inDir(templateDir, "*.gohtml"));
   }
-  auto set = std::make_shared<tmpl::TemplateSet>();
+  auto set = std::make_shared<tmpl::TemplateSet>(functions);
   for (const std::string& name : names) {
     auto text = readWholeFile(inDir(templateDir, name));
     if (!text) return std::unexpected(text.error());
@@ -105,9 +106,15 @@ PageRoom& pageRoom() {
   return room;
 }
 
-template <class Record>
-Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view name,
-                                 const Record& data, RenderRoom& room) {
+}  // namespace
+
+TemplateEngine::TemplateEngine(std::shared_ptr<const tmpl::TemplateSet> templates)
+    : templates_(std::move(templates)) {}
+
+TemplateEngine::~TemplateEngine() = default;
+
+Result<std::string> TemplateEngine::Render(std::string_view name, const tmpl::Value& data,
+                                           TemplateRoom& room) const {
   // Room for the page is taken before the template runs: a page handed
   // back, with as much room as the last page built with this room (pages
   // of a site are much alike).
@@ -116,7 +123,7 @@ Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view 
   page.reserve(room.lastPageSize);
   StringSink sink(page);
   bufferedWriter writer(sink, room.writerBuffer);
-  Status status = tmpl::executeTemplate(set, name, tmpl::Value::of(data), writer, room.executor);
+  Status status = tmpl::executeTemplate(*templates_, name, data, writer, room.executor);
   if (!status) {
     std::string context = "error rendering template ";
     context.append(name);
@@ -127,27 +134,11 @@ Result<std::string> renderRecord(const tmpl::TemplateSet& set, std::string_view 
   return page;
 }
 
-}  // namespace
-
-TemplateEngine::TemplateEngine(std::shared_ptr<const tmpl::TemplateSet> templates)
-    : templates_(std::move(templates)) {}
-
-TemplateEngine::~TemplateEngine() = default;
-
-Result<std::string> TemplateEngine::Render(std::string_view name, const ArticleData& data,
-                                           RenderRoom& room) const {
-  return renderRecord(*templates_, name, data, room);
-}
-
-Result<std::string> TemplateEngine::Render(std::string_view name, const IndexData& data,
-                                           RenderRoom& room) const {
-  return renderRecord(*templates_, name, data, room);
-}
-
 void TemplateEngine::RecyclePage(std::string page) { pageRoom().giveBack(std::move(page)); }
 
-Result<std::unique_ptr<TemplateEngine>> NewTemplateEngine(const std::string& templateDir) {
-  auto set = loadTemplateSet(templateDir);
+Result<std::unique_ptr<TemplateEngine>> NewTemplateEngine(
+    const std::string& templateDir, std::span<const tmpl::Function> functions) {
+  auto set = loadTemplateSet(templateDir, functions);
   if (!set) return std::unexpected(wrapError("error parsing templates", set.error()));
   return std::make_unique<TemplateEngine>(std::move(*set));
 }

@@ -1,19 +1,22 @@
 // TemplateEngine: loads a folder of *.gohtml templates into one immutable set
-// and renders a named template against a record. Loading happens once per
-// site; renders may run on any number of threads at once.
+// and renders a named template against a record of its caller's types,
+// with the functions its caller registered. Loading happens once per site;
+// renders may run on any number of threads at once.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
-#include "template/records.h"
+#include "template/functions.h"
+#include "template/value.h"
 
 namespace tmpl {
 class TemplateSet;  // the parsed, read-only set
 }
-struct RenderRoom;  // template/render_room.h
+struct TemplateRoom;  // template/render_room.h
 
 class TemplateEngine {
  public:
@@ -22,9 +25,8 @@ class TemplateEngine {
 
   // "error rendering template %s: %w" on failure. The render uses and
   // keeps the memory of `room`, which no other thread may use meanwhile.
-  Result<std::string> Render(std::string_view name, const ArticleData& data,
-                             RenderRoom& room) const;
-  Result<std::string> Render(std::string_view name, const IndexData& data, RenderRoom& room) const;
+  Result<std::string> Render(std::string_view name, const tmpl::Value& data,
+                             TemplateRoom& room) const;
 
   const tmpl::TemplateSet& templates() const { return *templates_; }
 
@@ -37,5 +39,7 @@ class TemplateEngine {
   std::shared_ptr<const tmpl::TemplateSet> templates_;
 };
 
-// "error parsing templates: %w" on failure.
-Result<std::unique_ptr<TemplateEngine>> NewTemplateEngine(const std::string& templateDir);
+// "error parsing templates: %w" on failure. The templates call `functions`
+// (which must outlive the engine) and the built-ins.
+Result<std::unique_ptr<TemplateEngine>> NewTemplateEngine(
+    const std::string& templateDir, std::span<const tmpl::Function> functions = {});

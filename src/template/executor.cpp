@@ -370,12 +370,11 @@ class Executor {
         case FieldStatus::Found:
           break;
         case FieldStatus::NilReference:
-          fail("nil pointer evaluating " + std::string(typeName(current.kind)) + "." +
-               chain.names[i]);
+          fail("nil pointer evaluating " + std::string(typeName(current)) + "." + chain.names[i]);
         case FieldStatus::NoSuchField:
         case FieldStatus::NotARecord:
           fail("can't evaluate field " + chain.names[i] + " in type " +
-               std::string(typeName(current.kind)));
+               std::string(typeName(current)));
       }
       current = next;
     }
@@ -428,16 +427,17 @@ class Executor {
   // way constants do: 3 and 3.0 are both integers, 3.5 is not.
   Value evalTypedArg(const Value& dot, const Node* node, const Function* f, size_t index,
                      ParamType type) {
-    if (type == ParamType::Any) return evalArg(dot, node);
+    if (type.shape == ParamType::Shape::Any) return evalArg(dot, node);
     switch (node->type) {
       case NodeType::Number: {
         const auto* n = static_cast<const NumberNode*>(node);
-        if (type == ParamType::Int && n->number.isInt) return Value::of(n->number.integer);
+        if (type.shape == ParamType::Shape::Int && n->number.isInt) {
+          return Value::of(n->number.integer);
+        }
         wrongType(f, index, type, "number " + n->text);
       }
       case NodeType::Nil:
-        if (type == ParamType::StringList || type == ParamType::ImageList ||
-            type == ParamType::MetaList) {
+        if (type.shape == ParamType::Shape::Typed && typeInfo(type.type).kind == Kind::List) {
           return convert(Value::nil(), f, index, type);
         }
         wrongType(f, index, type, "nil");
@@ -447,43 +447,42 @@ class Executor {
   }
 
   Value convert(const Value& v, const Function* f, size_t index, ParamType type) {
-    switch (type) {
-      case ParamType::Any:
+    switch (type.shape) {
+      case ParamType::Shape::Any:
         return v;
-      case ParamType::Text:
+      case ParamType::Shape::Text:
         if (v.kind == Kind::String) return v;
         break;
-      case ParamType::Int:
+      case ParamType::Shape::Int:
         if (v.kind == Kind::Int) return v;
         break;
-      case ParamType::Image:
-        if (v.kind == Kind::Image) return v;
-        if (v.kind == Kind::ImageRef) {
-          if (v.pointer == nullptr) {
-            fail("argument " + std::to_string(index + 1) + " of " + std::string(f->name) +
-                 " is an absent *Image");
-          }
-          return Value::of(v.as<Image>());
-        }
+      case ParamType::Shape::Typed:
+        // Type ids are never shared, not even by a record and its list.
+        if (v.type == type.type) return v;
         break;
-      case ParamType::StringList:
-      case ParamType::ImageList:
-      case ParamType::MetaList: {
-        Kind want = type == ParamType::StringList  ? Kind::StringList
-                    : type == ParamType::ImageList ? Kind::ImageList
-                                                   : Kind::MetaList;
-        if (v.kind == want) return v;
-        if (v.kind == Kind::Nil || v.kind == Kind::Missing) {
-          Value empty = v;
-          empty.kind = want;
-          empty.pointer = nullptr;
-          empty.size = 0;
-          return empty;
+    }
+    return convertOther(v, f, index, type);
+  }
+
+  // What convert does when the value is not already of the type: a
+  // reference to a record of the type, nil for a list, or an error.
+  [[gnu::noinline]] Value convertOther(const Value& v, const Function* f, size_t index,
+                                       ParamType type) {
+    if (type.shape == ParamType::Shape::Typed) {
+      const TypeInfo& want = typeInfo(type.type);
+      if (want.kind == Kind::Record && v.kind == Kind::Reference &&
+          typeInfo(v.type).target == type.type) {
+        if (v.pointer == nullptr) {
+          fail("argument " + std::to_string(index + 1) + " of " + std::string(f->name) +
+               " is an absent " + std::string(typeName(v)));
         }
-        break;
+        return Value::record(type.type, v.pointer);
+      }
+      if (want.kind == Kind::List && (v.kind == Kind::Nil || v.kind == Kind::Missing)) {
+        return Value::list(type.type, nullptr, 0);
       }
     }
-    wrongType(f, index, type, typeName(v.kind));
+    wrongType(f, index, type, typeName(v));
   }
 
   Value evalFunction(const Value& dot, const Function* f, const std::vector<const Node*>& args,
@@ -497,13 +496,13 @@ class Executor {
     if (f->special != Special::None) return evalAndOr(dot, f, args, final);
     size_t base = argStack_.size();
     for (size_t i = 1; i < args.size(); ++i) {
-      ParamType type = i - 1 < f->paramCount ? f->params[i - 1] : ParamType::Any;
+      ParamType type = i - 1 < f->paramCount ? f->params[i - 1] : ParamType::any();
       Value v = evalTypedArg(dot, args[i], f, i - 1, type);
       argStack_.push_back(v);
     }
     if (final != nullptr) {
       size_t i = argc - 1;
-      ParamType type = i < f->paramCount ? f->params[i] : ParamType::Any;
+      ParamType type = i < f->paramCount ? f->params[i] : ParamType::any();
       Value v = convert(*final, f, i, type);
       argStack_.push_back(v);
     }

@@ -1,7 +1,7 @@
 // The function set every template can call: the built-ins of the language
-// and the registered functions of the system, the latter taking precedence
-// when both have a name ("slice"). The set is fixed and keeps no state, so
-// any number of renders may call it at once.
+// and the functions its caller registers, the latter taking precedence
+// when both have a name. Functions keep no state, so any number of renders
+// may call them at once.
 #pragma once
 
 #include <array>
@@ -16,8 +16,19 @@
 
 namespace tmpl {
 
-// The declared type of a parameter; arguments are converted to it.
-enum class ParamType : uint8_t { Any, Text, Int, Image, StringList, ImageList, MetaList };
+// The declared type of a parameter; arguments are converted to it. A
+// parameter of a record type also takes a present reference to such a
+// record; one of a list type also takes nil, as an empty list.
+struct ParamType {
+  enum class Shape : uint8_t { Any, Text, Int, Typed };
+  Shape shape = Shape::Any;
+  TypeId type = kNoType;  // of Typed: a described record or list type
+
+  static constexpr ParamType any() { return {}; }
+  static constexpr ParamType text() { return {Shape::Text, kNoType}; }
+  static constexpr ParamType integer() { return {Shape::Int, kNoType}; }
+  static constexpr ParamType of(TypeId t) { return {Shape::Typed, t}; }
+};
 
 std::string_view paramTypeName(ParamType type);
 
@@ -98,7 +109,8 @@ struct Function {
   Special special = Special::None;  // evaluated lazily by the executor
 };
 
-// The function called by name, or null when neither registered nor built in.
-const Function* findFunction(std::string_view name);
+// The function called by name: the first of `registered` with that name,
+// else the built-in; null when there is neither.
+const Function* findFunction(std::string_view name, std::span<const Function> registered = {});
 
 }  // namespace tmpl

@@ -24,8 +24,9 @@ struct TreeState {
 
 class Parser {
  public:
-  Parser(std::string_view name, const std::vector<Token>& tokens)
-      : fileName_(name), tokens_(tokens) {}
+  Parser(std::string_view name, const std::vector<Token>& tokens,
+         std::span<const Function> functions)
+      : fileName_(name), tokens_(tokens), functions_(functions) {}
 
   std::vector<std::shared_ptr<Tree>> run() {
     TreeState top = newTree(std::string(fileName_));
@@ -488,7 +489,7 @@ class Parser {
     const Token& t = nextNonSpace();
     switch (t.type) {
       case TokenType::Identifier: {
-        const Function* f = findFunction(t.text);
+        const Function* f = findFunction(t.text, functions_);
         if (f == nullptr) fail("function \"" + std::string(t.text) + "\" not defined", t.line);
         return make<IdentifierNode>(t.line, f);
       }
@@ -529,6 +530,7 @@ class Parser {
 
   std::string_view fileName_;
   const std::vector<Token>& tokens_;
+  std::span<const Function> functions_;  // registered by the caller
   size_t pos_ = 0;
   int depth_ = 0;
   int declCount_ = 0;  // pipelines with declarations or assignments so far
@@ -542,13 +544,14 @@ class Parser {
 }  // namespace
 
 Result<std::vector<std::shared_ptr<Tree>>> parseTemplate(std::string_view name,
-                                                         std::string_view text) {
+                                                         std::string_view text,
+                                                         std::span<const Function> functions) {
   std::vector<Token> tokens;
   LexError lexError;
   auto where = [&](int line) { return std::string(name) + ":" + std::to_string(line) + ": "; };
   if (!lexTemplate(text, tokens, lexError)) return fail(where(lexError.line) + lexError.message);
   try {
-    return Parser(name, tokens).run();
+    return Parser(name, tokens, functions).run();
   } catch (const ParseError& e) {
     return fail(where(e.line) + e.message);
   }

@@ -1,193 +1,127 @@
 #include "template/record_model.h"
 
-#include <algorithm>
-#include <array>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace tmpl {
+namespace detail {
+TypeSlot types[kMaxTypes];
+}  // namespace detail
+
 namespace {
 
-// Every field name of every record, in one list; a name's position is its id.
-enum Field : FieldId {
-  kTitle,
-  kDescription,
-  kCanonical,
-  kSchema,
-  kSiteName,
-  kAuthorName,
-  kDate,
-  kCreatedAt,
-  kAIBlocks,
-  kImages,
-  kRelatedArticles,
-  kInjectHeader,
-  kInjectFooter,
-  kInjectAds,
-  kHasAIBlocks,
-  kHasRelated,
-  kContentBody,
-  kMainImage,
-  kAdditionalImages,
-  kHeaderInject,
-  kFooterInject,
-  kArticles,
-  kImageURL,
-  kSlug,
-  kKeyword,
-  kFieldCount
+// The described types and the field names they brought. Describing is
+// rare and locks; reading a type never does, since a value of a type can
+// only be made once its description is complete.
+struct Registry {
+  std::mutex mutex;
+  std::deque<TypeInfo> types;
+  std::deque<std::string> fieldNames;  // a name's position is its id
+
+  Registry() {
+    types.emplace_back();  // kNoType
+    TypeInfo& text = types.emplace_back();
+    text.kind = Kind::List;
+    text.name = "[]string";
+    text.stride = sizeof(std::string);
+    publish(kNoType);
+    publish(kTextListType);
+  }
+
+  void publish(TypeId id) {
+    const TypeInfo& info = types[id];
+    detail::types[id] = {info.getters.data(), static_cast<uint32_t>(info.getters.size()),
+                         info.target, info.stride, &info};
+  }
+
+  TypeId add(TypeInfo info) {
+    if (types.size() == detail::kMaxTypes) std::abort();  // far more than any caller describes
+    TypeId id = static_cast<TypeId>(types.size());
+    types.emplace_back(std::move(info));
+    publish(id);
+    return id;
+  }
+
+  FieldId intern(std::string_view name) {
+    for (size_t i = 0; i < fieldNames.size(); ++i) {
+      if (fieldNames[i] == name) return static_cast<FieldId>(i);
+    }
+    fieldNames.emplace_back(name);
+    return static_cast<FieldId>(fieldNames.size() - 1);
+  }
 };
 
-constexpr std::array<std::string_view, kFieldCount> kNames = {"Title",
-                                                              "Description",
-                                                              "Canonical",
-                                                              "Schema",
-                                                              "SiteName",
-                                                              "AuthorName",
-                                                              "Date",
-                                                              "CreatedAt",
-                                                              "AIBlocks",
-                                                              "Images",
-                                                              "RelatedArticles",
-                                                              "InjectHeader",
-                                                              "InjectFooter",
-                                                              "InjectAds",
-                                                              "HasAIBlocks",
-                                                              "HasRelated",
-                                                              "ContentBody",
-                                                              "MainImage",
-                                                              "AdditionalImages",
-                                                              "HeaderInject",
-                                                              "FooterInject",
-                                                              "Articles",
-                                                              "ImageURL",
-                                                              "Slug",
-                                                              "Keyword"};
-
-static_assert(kFieldCount == detail::kFieldCount);
-using detail::Getter;
-using Table = detail::FieldTable;
-
-template <class R>
-const R& rec(const void* p) {
-  return *static_cast<const R*>(p);
+Registry& registry() {
+  static Registry r;
+  return r;
 }
 
-constexpr Table articleDataTable() {
-  Table t{};
-  using R = ArticleData;
-  t[kTitle] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Title)); };
-  t[kDescription] = [](const void* p) {
-    return Value::of(std::string_view(rec<R>(p).Description));
-  };
-  t[kCanonical] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Canonical)); };
-  t[kSchema] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Schema)); };
-  t[kSiteName] = [](const void* p) { return Value::of(rec<R>(p).SiteName); };
-  t[kAuthorName] = [](const void* p) { return Value::of(rec<R>(p).AuthorName); };
-  t[kDate] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Date)); };
-  t[kCreatedAt] = [](const void* p) { return Value::of(rec<R>(p).CreatedAt); };
-  t[kAIBlocks] = [](const void* p) { return Value::of(rec<R>(p).AIBlocks); };
-  t[kImages] = [](const void* p) { return Value::of(rec<R>(p).Images); };
-  t[kRelatedArticles] = [](const void* p) { return Value::of(rec<R>(p).RelatedArticles); };
-  t[kInjectHeader] = [](const void* p) { return Value::of(rec<R>(p).InjectHeader); };
-  t[kInjectFooter] = [](const void* p) { return Value::of(rec<R>(p).InjectFooter); };
-  t[kInjectAds] = [](const void* p) { return Value::of(rec<R>(p).InjectAds); };
-  t[kHasAIBlocks] = [](const void* p) { return Value::of(rec<R>(p).HasAIBlocks); };
-  t[kHasRelated] = [](const void* p) { return Value::of(rec<R>(p).HasRelated); };
-  t[kContentBody] = [](const void* p) { return Value::of(rec<R>(p).ContentBody); };
-  t[kMainImage] = [](const void* p) { return Value::reference(rec<R>(p).MainImage); };
-  t[kAdditionalImages] = [](const void* p) { return Value::of(rec<R>(p).AdditionalImages); };
-  t[kHeaderInject] = [](const void* p) { return Value::of(rec<R>(p).HeaderInject); };
-  t[kFooterInject] = [](const void* p) { return Value::of(rec<R>(p).FooterInject); };
-  return t;
-}
-
-constexpr Table indexDataTable() {
-  Table t{};
-  using R = IndexData;
-  t[kSiteName] = [](const void* p) { return Value::of(rec<R>(p).SiteName); };
-  t[kAuthorName] = [](const void* p) { return Value::of(rec<R>(p).AuthorName); };
-  t[kDescription] = [](const void* p) {
-    return Value::of(std::string_view(rec<R>(p).Description));
-  };
-  t[kCanonical] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Canonical)); };
-  t[kSchema] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Schema)); };
-  t[kArticles] = [](const void* p) { return Value::of(rec<R>(p).Articles); };
-  t[kInjectHeader] = [](const void* p) { return Value::of(rec<R>(p).InjectHeader); };
-  t[kInjectFooter] = [](const void* p) { return Value::of(rec<R>(p).InjectFooter); };
-  return t;
-}
-
-constexpr Table imageTable() {
-  Table t{};
-  t[kImageURL] = [](const void* p) { return Value::of(std::string_view(rec<Image>(p).ImageURL)); };
-  t[kTitle] = [](const void* p) { return Value::of(std::string_view(rec<Image>(p).Title)); };
-  return t;
-}
-
-constexpr Table metaTable() {
-  Table t{};
-  using R = ArticleMeta;
-  t[kSlug] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Slug)); };
-  t[kTitle] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Title)); };
-  t[kKeyword] = [](const void* p) { return Value::of(std::string_view(rec<R>(p).Keyword)); };
-  return t;
-}
-
-constexpr Table kArticleData = articleDataTable();
-constexpr Table kIndexData = indexDataTable();
-constexpr Table kImage = imageTable();
-constexpr Table kMeta = metaTable();
-
-constexpr FieldId kArticleDataOrder[] = {
-    kTitle,           kDescription,  kCanonical,    kSchema,           kSiteName,
-    kAuthorName,      kDate,         kCreatedAt,    kAIBlocks,         kImages,
-    kRelatedArticles, kInjectHeader, kInjectFooter, kInjectAds,        kHasAIBlocks,
-    kHasRelated,      kContentBody,  kMainImage,    kAdditionalImages, kHeaderInject,
-    kFooterInject};
-constexpr FieldId kIndexDataOrder[] = {kSiteName, kAuthorName, kDescription,  kCanonical,
-                                       kSchema,   kArticles,   kInjectHeader, kInjectFooter};
-constexpr FieldId kImageOrder[] = {kImageURL, kTitle};
-constexpr FieldId kMetaOrder[] = {kSlug, kTitle, kKeyword};
+// The engine's own types are there before anything reads them.
+[[maybe_unused]] const bool kRegistryReady = (registry(), true);
 
 }  // namespace
 
-FieldId fieldIdOf(std::string_view name) {
-  auto it = std::find(kNames.begin(), kNames.end(), name);
-  return it == kNames.end() ? kUnknownField : static_cast<FieldId>(it - kNames.begin());
-}
-
-std::string_view fieldName(FieldId id) { return id < kFieldCount ? kNames[id] : "?"; }
-
-namespace detail {
-constexpr std::array<const FieldTable*, kKindCount> fieldTables() {
-  std::array<const FieldTable*, kKindCount> t{};
-  t[static_cast<size_t>(Kind::ArticleData)] = &kArticleData;
-  t[static_cast<size_t>(Kind::IndexData)] = &kIndexData;
-  t[static_cast<size_t>(Kind::Image)] = &kImage;
-  t[static_cast<size_t>(Kind::ImageRef)] = &kImage;
-  t[static_cast<size_t>(Kind::ArticleMeta)] = &kMeta;
-  return t;
-}
-constexpr std::array<const FieldTable*, kKindCount> kFieldTables = fieldTables();
-}  // namespace detail
-
-std::span<const FieldId> recordFields(Kind kind) {
-  switch (kind) {
-    case Kind::ArticleData:
-      return kArticleDataOrder;
-    case Kind::IndexData:
-      return kIndexDataOrder;
-    case Kind::Image:
-    case Kind::ImageRef:
-      return kImageOrder;
-    case Kind::ArticleMeta:
-      return kMetaOrder;
-    default:
-      return {};
+TypeId describeRecord(const RecordDescription& description) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  TypeInfo info;
+  info.kind = Kind::Record;
+  info.name = description.name;
+  info.comparable = description.comparable;
+  for (const FieldDescription& field : description.fields) {
+    FieldId id = r.intern(field.name);
+    if (id >= info.getters.size()) info.getters.resize(id + 1u, nullptr);
+    info.getters[id] = field.get;
+    info.fields.push_back({r.fieldNames[id], field.get});
   }
+  return r.add(std::move(info));
 }
 
-std::string_view typeName(Kind kind) {
-  switch (kind) {
+TypeId describeReference(TypeId record) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (size_t i = 0; i < r.types.size(); ++i) {
+    if (r.types[i].kind == Kind::Reference && r.types[i].target == record) {
+      return static_cast<TypeId>(i);
+    }
+  }
+  TypeInfo info = r.types[record];
+  info.kind = Kind::Reference;
+  info.name = "*" + info.name;
+  info.target = record;
+  return r.add(std::move(info));
+}
+
+TypeId describeList(TypeId record, size_t stride) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (size_t i = 0; i < r.types.size(); ++i) {
+    const TypeInfo& t = r.types[i];
+    if (t.kind == Kind::List && t.target == record && t.stride == stride) {
+      return static_cast<TypeId>(i);
+    }
+  }
+  TypeInfo info;
+  info.kind = Kind::List;
+  info.name = "[]" + r.types[record].name;
+  info.target = record;
+  info.stride = stride;
+  return r.add(std::move(info));
+}
+
+FieldId fieldIdOf(std::string_view name) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (size_t i = 0; i < r.fieldNames.size(); ++i) {
+    if (r.fieldNames[i] == name) return static_cast<FieldId>(i);
+  }
+  return kUnknownField;
+}
+
+std::string_view typeName(const Value& v) {
+  switch (v.kind) {
     case Kind::Unset:
     case Kind::Missing:
       return "<no value>";
@@ -201,22 +135,10 @@ std::string_view typeName(Kind kind) {
       return "float64";
     case Kind::String:
       return "string";
-    case Kind::ArticleData:
-      return "ArticleData";
-    case Kind::IndexData:
-      return "IndexData";
-    case Kind::Image:
-      return "Image";
-    case Kind::ArticleMeta:
-      return "ArticleMeta";
-    case Kind::ImageRef:
-      return "*Image";
-    case Kind::StringList:
-      return "[]string";
-    case Kind::ImageList:
-      return "[]Image";
-    case Kind::MetaList:
-      return "[]ArticleMeta";
+    case Kind::Record:
+    case Kind::Reference:
+    case Kind::List:
+      return typeInfo(v.type).name;
   }
   return "?";
 }
@@ -230,16 +152,11 @@ bool isTrue(const Value& v) {
     case Kind::Float:
       return v.floating != 0;
     case Kind::String:
-    case Kind::StringList:
-    case Kind::ImageList:
-    case Kind::MetaList:
+    case Kind::List:
       return v.size != 0;
-    case Kind::ImageRef:
+    case Kind::Reference:
       return v.pointer != nullptr;
-    case Kind::ArticleData:
-    case Kind::IndexData:
-    case Kind::Image:
-    case Kind::ArticleMeta:
+    case Kind::Record:
       return true;
     case Kind::Unset:
     case Kind::Missing:
@@ -249,17 +166,13 @@ bool isTrue(const Value& v) {
   return false;
 }
 
-Value listElement(const Value& list, size_t i) {
-  switch (list.kind) {
-    case Kind::StringList:
-      return Value::of(std::string_view(list.strings()[i]));
-    case Kind::ImageList:
-      return Value::of(list.images()[i]);
-    case Kind::MetaList:
-      return Value::of(list.metas()[i]);
-    default:
-      return Value::missing();
+Value listSlice(const Value& list, size_t from, size_t count) {
+  Value v = list;
+  if (v.pointer != nullptr) {
+    v.pointer = static_cast<const char*>(list.pointer) + from * detail::types[list.type].stride;
   }
+  v.size = count;
+  return v;
 }
 
 }  // namespace tmpl

@@ -34,7 +34,7 @@ void TemplateSet::link() {
 }
 
 Status parseTemplateText(TemplateSet& set, std::string_view name, std::string_view text) {
-  auto trees = parseTemplate(name, text);
+  auto trees = parseTemplate(name, text, set.functions());
   if (!trees) return std::unexpected(trees.error());
   set.add(std::move(*trees));
   return {};

@@ -4,24 +4,29 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "template/functions.h"
 #include "template/nodes.h"
 
 namespace tmpl {
 
 class TemplateSet {
  public:
-  TemplateSet() = default;
+  // Its templates call `functions` (which must outlive the set) and the
+  // built-ins, the former winning where both have a name.
+  explicit TemplateSet(std::span<const Function> functions = {}) : functions_(functions) {}
   TemplateSet(const TemplateSet&) = delete;
   TemplateSet& operator=(const TemplateSet&) = delete;
 
   // The template of that name, or null.
   const Tree* find(std::string_view name) const;
   std::vector<std::string> names() const;
+  std::span<const Function> functions() const { return functions_; }
 
   // Adds the trees parsed from one file. A later definition replaces an
   // earlier one of the same name, except that an empty one (white space and
@@ -32,6 +37,7 @@ class TemplateSet {
   // Points every {{template}} call at the template now holding its name.
   void link();
 
+  std::span<const Function> functions_;
   std::map<std::string, std::shared_ptr<Tree>, std::less<>> trees_;
 };
 

@@ -519,7 +519,7 @@ void appendBadVerb(std::string& out, const Value& v, int32_t verb) {
   if (v.kind == Kind::Nil || v.kind == Kind::Missing || v.kind == Kind::Unset) {
     out += "<nil>";
   } else {
-    out += typeName(v.kind);
+    out += typeName(v);
     out += '=';
     appendArg(out, Spec{}, v, 'v', 0);
   }
@@ -626,7 +626,7 @@ void appendArg(std::string& out, const Spec& spec, const Value& v, char verb, in
           appendBadVerb(out, v, verb);
           return;
       }
-    case Kind::ImageRef:
+    case Kind::Reference:
       if (v.pointer == nullptr) {
         if (verb == 'v') {
           appendPadded(out, spec, "<nil>");
@@ -638,15 +638,10 @@ void appendArg(std::string& out, const Spec& spec, const Value& v, char verb, in
       out += '&';
       appendRecord(out, spec, v, verb, depth);
       return;
-    case Kind::ArticleData:
-    case Kind::IndexData:
-    case Kind::Image:
-    case Kind::ArticleMeta:
+    case Kind::Record:
       appendRecord(out, spec, v, verb, depth);
       return;
-    case Kind::StringList:
-    case Kind::ImageList:
-    case Kind::MetaList:
+    case Kind::List:
       out += '[';
       for (size_t i = 0; i < v.size; ++i) {
         if (i > 0) out += ' ';
@@ -680,14 +675,9 @@ bool parseNumberAt(std::string_view format, size_t& i, size_t end, int& n) {
 
 bool isListOrRecord(const Value& v) {
   switch (v.kind) {
-    case Kind::ArticleData:
-    case Kind::IndexData:
-    case Kind::Image:
-    case Kind::ArticleMeta:
-    case Kind::ImageRef:
-    case Kind::StringList:
-    case Kind::ImageList:
-    case Kind::MetaList:
+    case Kind::Record:
+    case Kind::Reference:
+    case Kind::List:
       return true;
     default:
       return false;
@@ -723,7 +713,7 @@ void appendValue(std::string& out, const Value& v) {
     case Kind::String:
       out.append(v.chars, v.size);
       return;
-    case Kind::ImageRef:
+    case Kind::Reference:
       if (v.pointer != nullptr) {
         appendRecord(out, Spec{}, v, 'v', 0);  // a reference prints as its record
         return;
@@ -867,7 +857,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       appendPadded(out, spec,
                    arg.kind == Kind::Nil || arg.kind == Kind::Missing || arg.kind == Kind::Unset
                        ? "<nil>"
-                       : typeName(arg.kind));
+                       : typeName(arg));
     } else if (verb > 0x7F) {
       appendBadVerb(out, arg, verb);
     } else {
@@ -882,7 +872,7 @@ void appendPrintf(std::string& out, std::string_view format, std::span<const Val
       if (a.kind == Kind::Nil || a.kind == Kind::Missing || a.kind == Kind::Unset) {
         out += "<nil>";
       } else {
-        out += typeName(a.kind);
+        out += typeName(a);
         out += '=';
         appendArg(out, Spec{}, a, 'v', 0);
       }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "site/content_layout.h"
 #include "support/site_fixture.h"
-#include "template/content_layout.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Paragraph wrappers and figures of each style name.
-#include "template/styles.h"
+#include "site/styles.h"
 
 #include <gtest/gtest.h>
 

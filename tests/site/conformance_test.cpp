@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "site/record_types.h"
+#include "site/site_functions.h"
 #include "template/executor.h"
 #include "template/template_set.h"
 
@@ -65,11 +67,11 @@ struct Case {
 };
 
 Result<std::string> run(const char* text, Record record) {
-  TemplateSet set;
+  TemplateSet set(siteFunctions());
   Status parsed = tmpl::parseTemplateText(set, "t.gohtml", text);
   if (!parsed) return std::unexpected(parsed.error());
   const ArticleData& data = record == Record::Article ? fixture().article : fixture().empty;
-  return tmpl::executeToString(set, "t.gohtml", Value::of(data));
+  return tmpl::executeToString(set, "t.gohtml", valueOf(data));
 }
 
 void check(const Case& c) {

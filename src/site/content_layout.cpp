@@ -1,10 +1,10 @@
-#include "template/content_layout.h"
+#include "site/content_layout.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "base/random.h"
-#include "template/styles.h"
+#include "site/styles.h"
 #include "text/html_escape.h"
 #include "text/text.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "site/record_types.h"
+#include "site/site_functions.h"
 #include "template/executor.h"
 #include "template/parser.h"
 #include "template/template_set.h"
@@ -29,14 +31,14 @@ struct Outcome {
 
 Outcome runText(const std::string& text, const ArticleData& data) {
   Outcome o;
-  TemplateSet set;
+  TemplateSet set(siteFunctions());
   Status parsed = tmpl::parseTemplateText(set, "t.gohtml", text);
   if (!parsed) {
     o.text = parsed.error().message;
     return o;
   }
   o.parsed = true;
-  auto page = tmpl::executeToString(set, "t.gohtml", Value::of(data));
+  auto page = tmpl::executeToString(set, "t.gohtml", valueOf(data));
   o.rendered = page.has_value();
   o.text = page ? *page : page.error().message;
   return o;

@@ -1,5 +1,5 @@
 // The order of an article body and the random choice of its headings.
-#include "template/content_layout.h"
+#include "site/content_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "template/styles.h"
+#include "site/styles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "template/styles.h"
+#include "site/styles.h"
 
 #include <array>
 
