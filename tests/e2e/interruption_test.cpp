@@ -191,8 +191,10 @@ TEST(InterruptionTest, StopsAtRandomMomentsLeaveEveryPageOldOrNew) {
     project.write("inject/footer.php", newFooter);
 
     fault::Spawned program(project, {}, {});
+    // Once the run has begun, so that its handlers are in place.
+    ASSERT_TRUE(program.waitForOutput("Streaming snippet articles from database...\n"));
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(std::uniform_int_distribution<int>(10, 250)(random)));
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 250)(random)));
     program.sendSignal(signal);
     auto result = program.finish();
     if (result.status != 0) {
