@@ -24,13 +24,13 @@ std::mutex& pathLock(std::string_view path) {
   return stripes[hash % stripes.size()];
 }
 
-void warn(std::string_view what, std::string_view path, const Error& error) {
+}  // namespace
+
+void warnFile(std::string_view what, std::string_view path, const Error& error) {
   std::string line = "Warning: could not ";
   line.append(what).append(" file ").append(path).append(": ").append(error.message).append("\n");
   writeStdout(line);
 }
-
-}  // namespace
 
 Error fileError(std::string_view op, std::string_view path, int err) {
   std::string message;
@@ -237,13 +237,13 @@ OpenFile openForWriteOver(const std::string& path, int mode) {
 bool writeFileReporting(const std::string& path, std::string_view content, int mode) {
   // A NUL byte would silently cut the name short at the system call.
   if (path.find('\0') != std::string::npos) {
-    warn("create", path, fileError("open", path, EINVAL));
+    warnFile("create", path, fileError("open", path, EINVAL));
     return false;
   }
   std::lock_guard<std::mutex> lock(pathLock(path));
   const OpenFile file = openForWriteOver(path, mode);
   if (file.fd < 0) {
-    warn("create", path, fileError("open", path, errno));
+    warnFile("create", path, fileError("open", path, errno));
     return false;
   }
   // A fresh 64 KiB buffer flushed once issues exactly this: one write for
@@ -253,11 +253,11 @@ bool writeFileReporting(const std::string& path, std::string_view content, int m
   const int closeErr = platform::closeFile(file.fd) == 0 ? 0 : errno;
   // A full disk or an I/O error must not pass for a written file.
   if (!written) {
-    warn("write", path, written.error());
+    warnFile("write", path, written.error());
     return false;
   }
   if (closeErr != 0) {
-    warn("write", path, fileError("close", path, closeErr));
+    warnFile("write", path, fileError("close", path, closeErr));
     return false;
   }
   return true;

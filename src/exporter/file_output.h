@@ -11,6 +11,9 @@
 // "<op> <path>: <system message>", the way file errors print.
 Error fileError(std::string_view op, std::string_view path, int err);
 
+// Prints "Warning: could not <what> file <path>: <error>" in one write.
+void warnFile(std::string_view what, std::string_view path, const Error& error);
+
 // `name` inside `folder`, without cleaning: the caller knows `name` is a
 // single path element. An empty folder means the current folder.
 std::string inFolder(std::string_view folder, std::string_view name);

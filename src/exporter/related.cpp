@@ -33,13 +33,6 @@ void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article) {
   meta.Title.assign(article.AITitle.empty() ? meta.Keyword : article.AITitle);
 }
 
-std::vector<size_t> pickRelatedPositions(size_t windowSize) {
-  std::vector<size_t> positions;
-  RandomStream draws(unpredictableSeed());
-  pickRelatedPositions(windowSize, positions, draws);
-  return positions;
-}
-
 void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out, RandomStream& draws) {
   if (windowSize <= kRelatedPickCount) {
     out.resize(windowSize);

@@ -32,8 +32,6 @@ void fillArticleMeta(ArticleMeta& meta, const SnippetArticle& article);
 // else the first 10 positions of a uniformly random permutation, drawn from
 // `draws`.
 void pickRelatedPositions(size_t windowSize, std::vector<size_t>& out, RandomStream& draws);
-// The same with draws of an unpredictable seed.
-std::vector<size_t> pickRelatedPositions(size_t windowSize);
 
 // The draws that pick the related list of the article at `position` of the
 // chunk of site `site` (its CREATE.csv row, from 0) under `seed`.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "base/console.h"
 #include "base/platform.h"
 #include "buffered/buffered.h"
 #include "exporter/file_output.h"
@@ -37,24 +36,24 @@ bool writeFileReplacing(const std::string& path, std::string_view content, int m
   const std::string temporary = temporaryNameFor(path);
   const int fd = platform::createFile(temporary, /*readable=*/false, mode);
   if (fd < 0) {
-    writeStdout("Warning: could not create file " + path + ": " +
-                fileError("open", path, errno).message + "\n");
+    warnFile("create", path, fileError("open", path, errno));
     return false;
   }
   Status written = FdSink(fd).write(content);
   const int closeErr = platform::closeFile(fd) == 0 ? 0 : errno;
-  std::string problem;
+  Status done;
   if (!written) {
-    problem = "write " + path + ": " + written.error().message;
+    done = fail("write " + path + ": " + written.error().message);
   } else if (closeErr != 0) {
-    problem = fileError("close", path, closeErr).message;
+    done = std::unexpected(fileError("close", path, closeErr));
   }
-  if (!problem.empty()) {
+  // Only a whole file replaces the old one.
+  if (!done) {
     discardTemporary(temporary);
-  } else if (Status placed = renameIntoPlace(temporary, path); !placed) {
-    problem = placed.error().message;
+  } else {
+    done = renameIntoPlace(temporary, path);
   }
-  if (problem.empty()) return true;
-  writeStdout("Warning: could not write file " + path + ": " + problem + "\n");
+  if (done) return true;
+  warnFile("write", path, done.error());
   return false;
 }

@@ -32,6 +32,14 @@ std::vector<size_t> positionRange(size_t count) {
   return positions;
 }
 
+// The picks of a window of `windowSize` from a stream of its own.
+std::vector<size_t> pickRelatedPositions(size_t windowSize) {
+  std::vector<size_t> positions;
+  RandomStream draws(unpredictableSeed());
+  pickRelatedPositions(windowSize, positions, draws);
+  return positions;
+}
+
 TEST(PickRelatedPositions, UpToTenCandidatesAreListedInOrder) {
   for (size_t n : {0, 1, 5, 10}) EXPECT_EQ(pickRelatedPositions(n), positionRange(n)) << n;
 }
