@@ -15,8 +15,9 @@ using namespace std::chrono_literals;
 // Long enough for a thread that could go on to have gone on.
 constexpr auto kSettle = 50ms;
 // A wait that only a lost wake-up would exhaust, also where thread
-// hand-overs are slow (under wine 20000 of them take over ten seconds).
-constexpr auto kHang = 60s;
+// hand-overs are slow: under wine 20000 of them take over ten seconds, and
+// over a minute while the other test programs load every core.
+constexpr auto kHang = 180s;
 
 TEST(BoundedQueueTest, DeliversEveryItemInOrderAcrossThreads) {
   for (size_t capacity : {0, 1, 7, 64, 1000}) {
