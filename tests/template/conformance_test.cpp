@@ -1,53 +1,41 @@
 // The template language, construct by construct: each row is a template
 // text, the record it runs against and the page it must produce, or the
-// kind of error it must give.
+// kind of error it must give. The records are the tests' own
+// (support/page_records.h).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "site/record_types.h"
-#include "site/site_functions.h"
+#include "support/page_records.h"
 #include "template/executor.h"
 #include "template/template_set.h"
 
 namespace {
 
+using testing_support::Page;
 using tmpl::TemplateSet;
-using tmpl::Value;
 
-// A filled article record, shared by the rows.
+// A filled page, shared by the rows.
 struct Fixture {
-  std::vector<Image> images{{"https://e.x/a.jpg", "First & best"},
-                            {"https://e.x/b.jpg", "Second"},
-                            {"https://e.x/c.jpg", "Third"},
-                            {"https://e.x/d.jpg", "Fourth"},
-                            {"https://e.x/e.jpg", "Fifth"}};
-  std::vector<ArticleMeta> related{
-      {"one", "One", "one"}, {"two", "Two", "two"}, {"three", "Three", "three"}};
-  std::vector<std::string> blocks{"<p>a</p>", "", "<p>b</p>"};
-  ArticleData article;
-  ArticleData empty;  // no images, no related articles
+  Page full;
+  Page empty;  // no photos, no cover, no links, no blocks
 
   Fixture() {
-    article.Title = "Garden <Ideas>";
-    article.Description = "About gardens";
-    article.Canonical = "https://e.x/bucket/garden.html";
-    article.SiteName = "Site Ideas";
-    article.AuthorName = "Ann";
-    article.CreatedAt = "2024-03-05 14:07:09";
-    article.Date = "Mar 05, 2024";
-    article.AIBlocks = blocks;
-    article.Images = images;
-    article.RelatedArticles = related;
-    article.HasAIBlocks = true;
-    article.HasRelated = true;
-    article.ContentBody = "<p>body</p>";
-    article.MainImage = &images[0];
-    article.AdditionalImages = std::span<const Image>(images).subspan(1);
-    article.InjectHeader = "<script>h</script>";
-    article.HeaderInject = article.InjectHeader;
+    full.title = "Garden <Ideas>";
+    full.site = "Site Ideas";
+    full.author = "Ann";
+    full.hasBlocks = true;
+    full.hasLinks = true;
+    full.blocks = {"<p>a</p>", "", "<p>b</p>"};
+    full.photos = {{"https://e.x/a.jpg", "First & best"},
+                   {"https://e.x/b.jpg", "Second"},
+                   {"https://e.x/c.jpg", "Third"},
+                   {"https://e.x/d.jpg", "Fourth"},
+                   {"https://e.x/e.jpg", "Fifth"}};
+    full.links = {{"one", "One", "one"}, {"two", "Two", "two"}, {"three", "Three", "three"}};
+    full.cover = &full.photos[0];
   }
 };
 
@@ -56,22 +44,22 @@ const Fixture& fixture() {
   return f;
 }
 
-enum class Record { Article, Empty };
+enum class Record { Full, Empty };
 
 struct Case {
   const char* name;
   const char* text;
   const char* want;       // the page, when the render must succeed
   const char* errorPart;  // a part of the error, when it must fail
-  Record record = Record::Article;
+  Record record = Record::Full;
 };
 
 Result<std::string> run(const char* text, Record record) {
-  TemplateSet set(siteFunctions());
+  TemplateSet set(testing_support::pageFunctions());
   Status parsed = tmpl::parseTemplateText(set, "t.gohtml", text);
   if (!parsed) return std::unexpected(parsed.error());
-  const ArticleData& data = record == Record::Article ? fixture().article : fixture().empty;
-  return tmpl::executeToString(set, "t.gohtml", valueOf(data));
+  const Page& page = record == Record::Full ? fixture().full : fixture().empty;
+  return tmpl::executeToString(set, "t.gohtml", testing_support::valueOf(page));
 }
 
 void check(const Case& c) {
@@ -97,8 +85,7 @@ const Case kText[] = {
     {"unterminated comment", "a{{/* x", nullptr, "unclosed comment"},
     {"comment before delimiter only", "{{/* x */ 1}}", nullptr, "comment ends before"},
     {"unclosed action", "a{{.Title", nullptr, "unclosed action"},
-    {"action over lines", "{{printf \"%s-%s\"\n .SiteName\n .AuthorName}}", "Site Ideas-Ann",
-     nullptr},
+    {"action over lines", "{{printf \"%s-%s\"\n .Site\n .Author}}", "Site Ideas-Ann", nullptr},
     {"invalid utf-8 text passes", "\xff\xfe{{1}}\xc3",
      "\xff\xfe"
      "1\xc3",
@@ -108,25 +95,23 @@ const Case kText[] = {
 
 const Case kFields[] = {
     {"field", "{{.Title}}", "Garden <Ideas>", nullptr},
-    {"borrowed field", "{{.SiteName}} by {{.AuthorName}}", "Site Ideas by Ann", nullptr},
-    {"chain through reference", "{{.MainImage.ImageURL}}", "https://e.x/a.jpg", nullptr},
-    {"absent reference fails", "{{.MainImage.ImageURL}}", nullptr,
-     "nil pointer evaluating *Image.ImageURL", Record::Empty},
+    {"borrowed field", "{{.Site}} by {{.Author}}", "Site Ideas by Ann", nullptr},
+    {"chain through reference", "{{.Cover.URL}}", "https://e.x/a.jpg", nullptr},
+    {"absent reference fails", "{{.Cover.URL}}", nullptr, "nil pointer evaluating *Photo.URL",
+     Record::Empty},
     {"unknown field", "line1\n{{.Titel}}", nullptr,
-     "t.gohtml:2: can't evaluate field Titel in type ArticleData"},
-    {"field of a list", "{{.Images.Title}}", nullptr, "can't evaluate field Title in type []Image"},
+     "t.gohtml:2: can't evaluate field Titel in type Page"},
+    {"field of a list", "{{.Photos.Title}}", nullptr, "can't evaluate field Title in type []Photo"},
     {"field of text", "{{.Title.Size}}", nullptr, "can't evaluate field Size in type string"},
-    {"bool field", "{{.HasRelated}} {{.HasAIBlocks}}", "true true", nullptr},
-    {"dot follows with", "{{with .MainImage}}{{.Title}}{{end}}", "First & best", nullptr},
-    {"dollar is the record", "{{range .Images}}{{$.AuthorName}}{{end}}", "AnnAnnAnnAnnAnn",
-     nullptr},
+    {"bool field", "{{.HasLinks}} {{.HasBlocks}}", "true true", nullptr},
+    {"dot follows with", "{{with .Cover}}{{.Title}}{{end}}", "First & best", nullptr},
+    {"dollar is the record", "{{range .Photos}}{{$.Author}}{{end}}", "AnnAnnAnnAnnAnn", nullptr},
     {"field with arguments", "{{.Title 1}}", nullptr, "cannot be invoked as function"},
-    {"parenthesised chain", "{{(index .Images 1).Title}}", "Second", nullptr},
-    {"record prints whole", "{{index .Images 1}}", "{https://e.x/b.jpg Second}", nullptr},
-    {"reference prints as its record", "{{.MainImage}}", "{https://e.x/a.jpg First & best}",
-     nullptr},
-    {"absent reference prints nil", "{{.MainImage}}", "<nil>", nullptr, Record::Empty},
-    {"list prints whole", "{{.AIBlocks}}", "[<p>a</p>  <p>b</p>]", nullptr},
+    {"parenthesised chain", "{{(index .Photos 1).Title}}", "Second", nullptr},
+    {"record prints whole", "{{index .Photos 1}}", "{https://e.x/b.jpg Second}", nullptr},
+    {"reference prints as its record", "{{.Cover}}", "{https://e.x/a.jpg First & best}", nullptr},
+    {"absent reference prints nil", "{{.Cover}}", "<nil>", nullptr, Record::Empty},
+    {"list prints whole", "{{.Blocks}}", "[<p>a</p>  <p>b</p>]", nullptr},
 };
 
 const Case kVariables[] = {
@@ -141,20 +126,19 @@ const Case kVariables[] = {
     {"assign undeclared", "{{$nope = 1}}", nullptr, "undefined variable"},
     {"text kept by a variable outlives its action",
      "{{$x := \"\"}}{{print ($x = printf \"k%d\" 1)}}{{printf \"z%d\" 2}}{{$x}}"
-     "{{range .Images}}{{$y := printf \"%s\" .Title}}{{printf \"-\"}}{{$y}}{{end}}",
+     "{{range .Photos}}{{$y := printf \"%s\" .Title}}{{printf \"-\"}}{{$y}}{{end}}",
      "k1z2k1-First & best-Second-Third-Fourth-Fifth", nullptr},
-    {"variable chain", "{{$img := .MainImage}}{{$img.Title}}", "First & best", nullptr},
-    {"variable chain through absent reference", "{{$img := .MainImage}}\n{{$img.Title}}", nullptr,
-     "t.gohtml:2: nil pointer evaluating *Image.Title", Record::Empty},
+    {"variable chain", "{{$c := .Cover}}{{$c.Title}}", "First & best", nullptr},
+    {"variable chain through absent reference", "{{$c := .Cover}}\n{{$c.Title}}", nullptr,
+     "t.gohtml:2: nil pointer evaluating *Photo.Title", Record::Empty},
     {"variable chain into text", "{{$t := .Title}}{{$t.Size}}", nullptr,
      "can't evaluate field Size in type string"},
-    {"variable holding a list prints whole", "{{$l := .AIBlocks}}{{$l}}", "[<p>a</p>  <p>b</p>]",
+    {"variable holding a list prints whole", "{{$l := .Blocks}}{{$l}}", "[<p>a</p>  <p>b</p>]",
      nullptr},
-    {"range variable fields",
-     "{{range $i, $a := .RelatedArticles}}{{$i}}{{$a.Slug}}{{$a.Title}}{{end}}",
+    {"range variable fields", "{{range $i, $a := .Links}}{{$i}}{{$a.Slug}}{{$a.Title}}{{end}}",
      "0oneOne1twoTwo2threeThree", nullptr},
     {"variable in with", "{{with $t := .Title}}{{$t}}{{end}}", "Garden <Ideas>", nullptr},
-    {"dollar in template call", "{{define \"d\"}}{{$.Title}}{{end}}{{template \"d\" .MainImage}}",
+    {"dollar in template call", "{{define \"d\"}}{{$.Title}}{{end}}{{template \"d\" .Cover}}",
      "First & best", nullptr},
 };
 
@@ -187,10 +171,10 @@ const Case kLiterals[] = {
 };
 
 const Case kPipelines[] = {
-    {"pipe into function", "{{.Title | htmlEscape}}", "Garden &lt;Ideas&gt;", nullptr},
+    {"pipe into function", "{{.Title | html}}", "Garden &lt;Ideas&gt;", nullptr},
     {"pipe is last argument", "{{\"%s-%d\" | printf \"%s:%s\" \"x\"}}", "x:%s-%d", nullptr},
     {"chain of pipes", "{{1 | add 2 | add 3}}", "6", nullptr},
-    {"parenthesised pipeline", "{{add (add 1 2) (len .Images)}}", "8", nullptr},
+    {"parenthesised pipeline", "{{add (add 1 2) (len .Photos)}}", "8", nullptr},
     {"pipe into non-function", "{{1 | 2}}", nullptr, "non executable command"},
     {"pipe into field", "{{1 | .Title}}", nullptr, "cannot be invoked as function"},
     {"argument to literal", "{{\"a\" 1}}", nullptr, "can't give argument to non-function"},
@@ -200,30 +184,30 @@ const Case kPipelines[] = {
 };
 
 const Case kControl[] = {
-    {"if true", "{{if .HasRelated}}yes{{end}}", "yes", nullptr},
-    {"if else", "{{if .MainImage}}img{{else}}none{{end}}", "none", nullptr, Record::Empty},
+    {"if true", "{{if .HasLinks}}yes{{end}}", "yes", nullptr},
+    {"if else", "{{if .Cover}}img{{else}}none{{end}}", "none", nullptr, Record::Empty},
     {"else if chain", "{{if eq 1 2}}a{{else if eq 1 1}}b{{else}}c{{end}}", "b", nullptr},
-    {"falsy values", "{{if 0}}x{{end}}{{if \"\"}}x{{end}}{{if .Images}}x{{end}}{{if 0.0}}x{{end}}",
+    {"falsy values", "{{if 0}}x{{end}}{{if \"\"}}x{{end}}{{if .Photos}}x{{end}}{{if 0.0}}x{{end}}",
      "", nullptr, Record::Empty},
     {"truthy record", "{{if .}}y{{end}}", "y", nullptr},
-    {"range", "{{range .RelatedArticles}}[{{.Title}}]{{end}}", "[One][Two][Three]", nullptr},
-    {"range index element", "{{range $i, $e := .RelatedArticles}}{{$i}}={{$e.Slug}} {{end}}",
+    {"range", "{{range .Links}}[{{.Title}}]{{end}}", "[One][Two][Three]", nullptr},
+    {"range index element", "{{range $i, $e := .Links}}{{$i}}={{$e.Slug}} {{end}}",
      "0=one 1=two 2=three ", nullptr},
-    {"range one variable is the element", "{{range $e := .AIBlocks}}({{$e}}){{end}}",
+    {"range one variable is the element", "{{range $e := .Blocks}}({{$e}}){{end}}",
      "(<p>a</p>)()(<p>b</p>)", nullptr},
-    {"range else", "{{range .Images}}x{{else}}no images{{end}}", "no images", nullptr,
+    {"range else", "{{range .Photos}}x{{else}}no photos{{end}}", "no photos", nullptr,
      Record::Empty},
     {"range break continue",
-     "{{range $i, $e := .Images}}{{if eq $i 1}}{{continue}}{{end}}{{if eq $i 3}}{{break}}{{end}}"
+     "{{range $i, $e := .Photos}}{{if eq $i 1}}{{continue}}{{end}}{{if eq $i 3}}{{break}}{{end}}"
      "{{$i}}{{end}}",
      "02", nullptr},
     {"range over text fails", "{{range .Title}}x{{end}}", nullptr, "range can't iterate over"},
-    {"range variable scope", "{{range $x := .Images}}{{end}}{{$x}}", nullptr, "undefined variable"},
-    {"with sets dot", "{{with .MainImage}}{{.ImageURL}}{{end}}", "https://e.x/a.jpg", nullptr},
-    {"with else", "{{with .MainImage}}x{{else}}none{{end}}", "none", nullptr, Record::Empty},
-    {"else with", "{{with .MainImage}}a{{else with \"t\"}}{{.}}{{else}}c{{end}}", "t", nullptr,
+    {"range variable scope", "{{range $x := .Photos}}{{end}}{{$x}}", nullptr, "undefined variable"},
+    {"with sets dot", "{{with .Cover}}{{.URL}}{{end}}", "https://e.x/a.jpg", nullptr},
+    {"with else", "{{with .Cover}}x{{else}}none{{end}}", "none", nullptr, Record::Empty},
+    {"else with", "{{with .Cover}}a{{else with \"t\"}}{{.}}{{else}}c{{end}}", "t", nullptr,
      Record::Empty},
-    {"else with falls through", "{{with .MainImage}}a{{else with .Title}}b{{else}}c{{end}}", "c",
+    {"else with falls through", "{{with .Cover}}a{{else with .Title}}b{{else}}c{{end}}", "c",
      nullptr, Record::Empty},
     {"break outside range", "{{break}}", nullptr, "{{break}} outside {{range}}"},
     {"unexpected end", "a{{end}}", nullptr, "unexpected {{end}}"},
@@ -238,7 +222,7 @@ const Case kTemplates[] = {
      "<Garden <Ideas>>", nullptr},
     {"template without pipeline", "{{define \"x\"}}{{.}}{{end}}{{template \"x\"}}", "<no value>",
      nullptr},
-    {"block defines and runs", "{{block \"b\" .SiteName}}[{{.}}]{{end}}", "[Site Ideas]", nullptr},
+    {"block defines and runs", "{{block \"b\" .Site}}[{{.}}]{{end}}", "[Site Ideas]", nullptr},
     {"template sees no caller variables", "{{define \"x\"}}{{$v}}{{end}}{{$v := 1}}", nullptr,
      "undefined variable"},
     {"unknown template", "{{template \"nope\"}}", nullptr, "template \"nope\" not defined"},
@@ -261,17 +245,17 @@ const Case kTemplates[] = {
 const Case kBuiltins[] = {
     {"and deciding operand", "{{and 1 0 2}}|{{and 1 \"x\"}}", "0|x", nullptr},
     {"or deciding operand", "{{or 0 \"\" 3}}|{{or 0 \"\"}}", "3|", nullptr},
-    {"and short-circuits", "{{and false .MainImage.Title}}", "false", nullptr, Record::Empty},
-    {"or short-circuits", "{{or true .MainImage.Title}}", "true", nullptr, Record::Empty},
-    {"not", "{{not .HasRelated}} {{not 0}}", "false true", nullptr},
-    {"len", "{{len .Images}} {{len .Title}} {{len .RelatedArticles}}", "5 14 3", nullptr},
+    {"and short-circuits", "{{and false .Cover.Title}}", "false", nullptr, Record::Empty},
+    {"or short-circuits", "{{or true .Cover.Title}}", "true", nullptr, Record::Empty},
+    {"not", "{{not .HasLinks}} {{not 0}}", "false true", nullptr},
+    {"len", "{{len .Photos}} {{len .Title}} {{len .Links}}", "5 14 3", nullptr},
     {"len of int", "{{len 3}}", nullptr, "len of type int"},
-    {"index", "{{index .AIBlocks 2}} {{index .Title 0}}", "<p>b</p> 71", nullptr},
-    {"index out of range", "{{index .Images 5}}", nullptr, "index out of range: 5"},
-    {"index with text", "{{index .Images \"a\"}}", nullptr,
+    {"index", "{{index .Blocks 2}} {{index .Title 0}}", "<p>b</p> 71", nullptr},
+    {"index out of range", "{{index .Photos 5}}", nullptr, "index out of range: 5"},
+    {"index with text", "{{index .Photos \"a\"}}", nullptr,
      "cannot index slice/array with type string"},
     {"print", "{{print 1 2 \"a\" 3 \"b\" \"c\" true}}", "1 2a3bctrue", nullptr},
-    {"println", "{{println 1 \"a\" .HasRelated}}", "1 a true\n", nullptr},
+    {"println", "{{println 1 \"a\" .HasLinks}}", "1 a true\n", nullptr},
     {"printf verbs",
      "{{printf \"%s|%d|%v|%q|%t|%x|%X|%o|%b|%c|%%\" \"s\" 42 1.5 \"q\" true 255 255 8 5 65}}",
      "s|42|1.5|\"q\"|true|ff|FF|10|101|A|%", nullptr},
@@ -283,7 +267,7 @@ const Case kBuiltins[] = {
      "[   42][42   ][-0042][+7][-ff][0xff][   ab]", nullptr},
     {"printf types and operand index", "{{printf \"%T %T %T|%[2]d %[1]v\" .Title 1 nil}}",
      "string int <nil>|1 Garden <Ideas>", nullptr},
-    {"printf verb applies to elements", "{{printf \"%q\" .AIBlocks}}",
+    {"printf verb applies to elements", "{{printf \"%q\" .Blocks}}",
      "[\"<p>a</p>\" \"\" \"<p>b</p>\"]", nullptr},
     {"printf wrong verb", "{{printf \"%d\" \"x\"}}", "%!d(string=x)", nullptr},
     {"printf missing and extra", "{{printf \"%s %s\" \"a\"}}|{{printf \"%s\" \"a\" 2}}",
@@ -300,13 +284,13 @@ const Case kBuiltins[] = {
     {"printf quotes integers as runes",
      R"({{printf "%q %q %q %q %q %q %q" 65 10 39 92 127 133 -1}})",
      "'A' '\\n' '\\'' '\\\\' '\\x7f' '\\u0085' '\xef\xbf\xbd'", nullptr},
-    {"printf record", "{{printf \"%v|%+v\" .MainImage (index .RelatedArticles 0)}}",
+    {"printf record", "{{printf \"%v|%+v\" .Cover (index .Links 0)}}",
      "&{https://e.x/a.jpg First & best}|{Slug:one Title:One Keyword:one}", nullptr},
     {"eq", "{{eq 1 1}} {{eq \"a\" \"b\"}} {{eq 3 1 2 3}} {{eq .Title \"Garden <Ideas>\"}}",
      "true false true true", nullptr},
-    {"eq nil reference", "{{eq .MainImage nil}}", "true", nullptr, Record::Empty},
+    {"eq nil reference", "{{eq .Cover nil}}", "true", nullptr, Record::Empty},
     {"eq incompatible", "{{eq 1 \"1\"}}", nullptr, "incompatible types for comparison"},
-    {"eq lists", "{{eq .Images .Images}}", nullptr, "non-comparable type"},
+    {"eq lists", "{{eq .Photos .Photos}}", nullptr, "non-comparable type"},
     {"ne lt le gt ge", "{{ne 1 2}} {{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1.5 2.5}}",
      "true true true true false", nullptr},
     {"lt of bools", "{{lt true false}}", nullptr, "invalid type for comparison"},
@@ -321,46 +305,21 @@ const Case kBuiltins[] = {
     {"unknown function", "{{nosuch 1}}", nullptr, "function \"nosuch\" not defined"},
 };
 
+// Functions the caller registers: arguments are converted to their
+// parameters' types, and their failures name them.
 const Case kRegistered[] = {
-    {"safe", "{{safe \"<b>\"}}", "<b>", nullptr},
-    {"htmlEscape", "{{htmlEscape \"a&b'c\\\"<>\"}}", "a&amp;b&#39;c&#34;&lt;&gt;", nullptr},
-    {"renderCompleteArticle", "{{renderCompleteArticle .AIBlocks .Images .InjectAds \"modern\"}}",
-     "<p>a</p><p>b</p>", nullptr},
-    {"renderParagraph", "{{renderParagraph \"<p>x</p>\" \"monochrome\"}}", "<p>x</p>", nullptr},
-    {"renderImageWithCaption", "{{renderImageWithCaption (index .Images 1) \"bento\"}}",
-     "<figure class=\"my-4\"><img src=\"https://e.x/b.jpg\" alt=\"Second\" class=\"w-full "
-     "rounded-xl shadow-sm\"><figcaption class=\"text-sm text-gray-500 mt-2\">Second</figcaption>"
-     "</figure>",
+    {"integer parameters", "{{add 2 3}} {{add -7 2}}", "5 -5", nullptr},
+    {"a whole float is an integer", "{{add 2.0 1}}", "3", nullptr},
+    {"a fraction is not", "{{add 1.5 1}}", nullptr, "expected int; got number 1.5"},
+    {"text is not", "{{add .Title 1}}", nullptr, "expected int; got string"},
+    {"argument count", "{{add 1}}", nullptr, "wrong number of args for add: want 2 got 1"},
+    {"list parameter", "{{range drop .Photos 2}}{{.Title}},{{end}}", "Third,Fourth,Fifth,",
      nullptr},
-    {"renderImageWithCaption takes a reference",
-     "{{eq (renderImageWithCaption .MainImage \"x\") (renderImageWithCaption (index .Images 0) "
-     "\"x\")}}",
-     "true", nullptr},
-    {"renderImageWithCaption absent reference", "{{renderImageWithCaption .MainImage \"x\"}}",
-     nullptr, "absent *Image", Record::Empty},
-    {"slice", "{{range slice .Images 2}}{{.Title}},{{end}}", "Third,Fourth,Fifth,", nullptr},
-    {"slice at and past the end", "{{len (slice .Images 5)}} {{len (slice .Images 9)}}", "0 0",
-     nullptr},
-    {"slice negative", "{{slice .Images -1}}", nullptr, "error calling slice: negative start"},
-    {"slice of articles is a type error", "{{slice .RelatedArticles 1}}", nullptr,
-     "wrong type for argument 1 of slice: expected []Image; got []ArticleMeta"},
-    {"sliceArticles", "{{range sliceArticles .RelatedArticles 1}}{{.Slug}} {{end}}", "two three ",
-     nullptr},
-    {"truncateImages", "{{len (truncateImages .Images 2)}} {{len (truncateImages .Images 20)}}",
-     "2 5", nullptr},
-    {"truncateImages negative", "{{truncateImages .Images -2}}", nullptr, "negative limit"},
-    {"truncateArticles", "{{range truncateArticles .RelatedArticles 2}}{{.Slug}} {{end}}",
-     "one two ", nullptr},
-    {"truncateArticles negative", "{{truncateArticles .RelatedArticles -1}}", nullptr,
-     "error calling truncateArticles"},
-    {"add", "{{add 2 3}} {{add 9223372036854775807 1}} {{add 2.0 1}}", "5 -9223372036854775808 3",
-     nullptr},
-    {"add float", "{{add 1.5 1}}", nullptr, "expected int; got number 1.5"},
-    {"add text", "{{add .Title 1}}", nullptr, "expected int; got string"},
-    {"add count", "{{add 1}}", nullptr, "wrong number of args for add: want 2 got 1"},
-    {"formatDate", "{{formatDate .CreatedAt}}", "Mar 05, 2024", nullptr},
-    {"formatDate from a pipe", "{{\"2024-03-05T23:30:00Z\" | formatDate}}", "Mar 05, 2024",
-     nullptr},
+    {"failure names the function", "{{drop .Photos -1}}", nullptr,
+     "error calling drop: negative start"},
+    {"list of another type", "{{drop .Links 1}}", nullptr,
+     "wrong type for argument 1 of drop: expected []Photo; got []Link"},
+    {"from a pipe", "{{.Photos | len | add 1}}", "6", nullptr},
 };
 
 // printf's widths and precisions go up to 1,000,000 and no further, so that
@@ -461,24 +420,24 @@ const BoundCase kFormatBounds[] = {
      {{"%!(BADWIDTH)%!(BADPREC)7|"}}},
     // Lists and records: the width goes to every element.
     {"list padding just within the bound",
-     R"({{printf "%333338v" .AIBlocks}})",
+     R"({{printf "%333338v" .Blocks}})",
      // 333330 + 333338 + 333330 = 999998 bytes of padding
      {{"["}, {" ", 333330}, {"<p>a</p> "}, {" ", 333338}, {" "}, {" ", 333330}, {"<p>b</p>]"}}},
     {"list padding just past the bound",
-     R"({{printf "%333339v|" .AIBlocks}})",
+     R"({{printf "%333339v|" .Blocks}})",
      {{"%!(BADWIDTH)[<p>a</p>  <p>b</p>]|"}}},
     {"quoted list past the bound",
-     R"({{printf "%-1000000q" .AIBlocks}})",
+     R"({{printf "%-1000000q" .Blocks}})",
      {{"%!(BADWIDTH)[\"<p>a</p>\" \"\" \"<p>b</p>\"]"}}},
     {"list with a * width past the bound",
-     R"({{printf "%*v" 500000 .AIBlocks}})",
+     R"({{printf "%*v" 500000 .Blocks}})",
      {{"%!(BADWIDTH)[<p>a</p>  <p>b</p>]"}}},
     {"record past the bound",
-     R"({{printf "%1000000v" .MainImage}})",
+     R"({{printf "%1000000v" .Cover}})",
      {{"%!(BADWIDTH)&{https://e.x/a.jpg First & best}"}}},
     {"list of records past the bound",
-     R"({{printf "%+1000000v" (slice .Images 4)}})",
-     {{"%!(BADWIDTH)[{ImageURL:https://e.x/e.jpg Title:Fifth}]"}}},
+     R"({{printf "%+1000000v" (drop .Photos 4)}})",
+     {{"%!(BADWIDTH)[{URL:https://e.x/e.jpg Title:Fifth}]"}}},
 };
 
 std::string expected(const std::vector<Piece>& pieces) {
@@ -525,7 +484,7 @@ TEST(TemplateLanguage, RegisteredFunctions) {
 TEST(TemplateLanguage, FormattingIsBounded) {
   for (const BoundCase& c : kFormatBounds) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.text);
-    auto got = run(c.text, Record::Article);
+    auto got = run(c.text, Record::Full);
     ASSERT_TRUE(got.has_value()) << got.error().message;
     std::string want = expected(c.want);
     EXPECT_EQ(got->size(), want.size());
@@ -534,15 +493,15 @@ TEST(TemplateLanguage, FormattingIsBounded) {
 }
 
 TEST(TemplateLanguage, FormattingARecordIsBounded) {
-  // The format of the issue, on the whole record: no width, and the record
-  // printed once as an extra operand.
-  auto plain = run(R"({{printf "%v" .}})", Record::Article);
+  // The format the fuzz target found, on the whole record: no width, and the
+  // record printed once as an extra operand.
+  auto plain = run(R"({{printf "%v" .}})", Record::Full);
   ASSERT_TRUE(plain.has_value()) << plain.error().message;
-  auto found = run(R"({{printf "%500700000.v0k" .}})", Record::Article);
+  auto found = run(R"({{printf "%500700000.v0k" .}})", Record::Full);
   ASSERT_TRUE(found.has_value()) << found.error().message;
-  EXPECT_EQ(*found, "%!(NOVERB)%!(EXTRA ArticleData=" + *plain + ")");
-  // Each of its many fields would take the width: refused as a whole.
-  auto padded = run(R"({{printf "%1000000v" .}})", Record::Article);
+  EXPECT_EQ(*found, "%!(NOVERB)%!(EXTRA Page=" + *plain + ")");
+  // Each of its fields would take the width: refused as a whole.
+  auto padded = run(R"({{printf "%1000000v" .}})", Record::Full);
   ASSERT_TRUE(padded.has_value()) << padded.error().message;
   EXPECT_EQ(*padded, "%!(BADWIDTH)" + *plain);
 }
