@@ -5,7 +5,8 @@ CMAKE_FLAGS ?=
 
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: all deps demo-deps build test demo bench fuzz sanitize clean windows windows-deps test-windows
+.PHONY: all deps demo-deps build test demo bench fuzz sanitize clean windows windows-deps test-windows \
+  test-slurm
 
 all: build
 
@@ -37,6 +38,12 @@ fuzz: deps
 	@SNIPSITE_FUZZ_DEPS=1 scripts/install-deps.sh
 	@scripts/fuzz.sh $(or $(SECONDS),60)
 
+# Planned exports as the tasks of a Slurm job array, on a one-machine
+# cluster started from Debian's packages for the run (as root).
+test-slurm: build
+	@SNIPSITE_SLURM_DEPS=1 scripts/install-deps.sh
+	@scripts/test-slurm.sh $(BUILD)
+
 # The Windows program, cross-built: $(WINDOWS_BUILD)/snipsite.exe.
 windows-deps:
 	@scripts/install-windows-deps.sh
@@ -46,7 +53,7 @@ $(WINDOWS_BUILD)/CMakeCache.txt:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DSNIPSITE_BENCH=OFF
 
 windows: windows-deps $(WINDOWS_BUILD)/CMakeCache.txt
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target snipsite
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target snipsite snipsite-batch
 
 # The unit and end-to-end tests, cross-built and run under wine.
 test-windows: windows

@@ -9,6 +9,7 @@ scripts=(
   bench/export_bench.sh
   bench/stream_bench.sh
   bench/memory_bench.sh
+  bench/plan_bench.sh
 )
 for script in "${scripts[@]}"; do
   bash "$script" "$build"

@@ -7,6 +7,8 @@
 # The table is the architecture on one page. Read a line as "a file of this
 # module may include from these modules":
 #
+#            batch
+#              |
 #            main
 #           /    \
 #     exporter    database
@@ -18,6 +20,9 @@
 #     buffered        |
 #        \           /
 #     text helpers, shared records, base (every module may use them)
+#
+# batch is the companion program that plans an export and runs the tasks
+# of a plan; it builds on main's export run.
 #
 # base is the platform layer and the plain building blocks (errors, queues,
 # console, paths); records holds the records several modules share (Config,
@@ -39,6 +44,7 @@ declare -A allowed=(
   [site]="site template buffered text records base"
   [exporter]="exporter site template buffered text records base"
   [main]="main exporter site database template buffered text records base"
+  [batch]="batch main exporter site database template buffered text records base"
 )
 
 status=0

@@ -82,6 +82,16 @@ struct PathStatus {
 };
 PathStatus pathStatus(const std::string& path, bool followLinks = true);
 
+// A file's size and the time of its last change, in the system's finest
+// unit (nanoseconds since 1970 on POSIX systems, 100 ns since 1601 on
+// Windows); `error` is 0, or the errno value when the status is unreadable.
+struct FileStamp {
+  int error = 0;
+  int64_t size = 0;
+  int64_t modified = 0;
+};
+FileStamp fileStamp(const std::string& path);
+
 // Whether the last element of an existing path is spelt exactly as the
 // entry on disk: on systems that ignore letter case a status query finds
 // "A.txt" for "a.txt", where names must still match exactly.

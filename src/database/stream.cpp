@@ -108,8 +108,9 @@ SnippetArticle takeArticle(ArticlePool* pool) {
 
 // Streams one database file. Returns false when the consumer has closed the
 // queue and nothing more can be delivered.
-Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out,
-                            ArticlePool* pool, StreamRun& run) {
+Result<bool> streamDatabase(const std::string& dbPath, uint32_t database, int64_t firstId,
+                            int64_t batchSize, ArticleQueue& out, ArticlePool* pool,
+                            StreamRun& run) {
   // Opened read-write, so that the library can roll back a transaction that
   // a crashed writer left in a hot journal and the committed rows can be
   // read; a file the process may not write is opened read-only by the
@@ -142,7 +143,8 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
 
   std::string imagesScratch;
   std::string_view imagesText;
-  int64_t lastID = 0;
+  // Ids from 1 on are read: the query asks for those above the last one.
+  int64_t lastID = firstId > 1 ? firstId - 1 : 0;
   // Set when the statement was reset to wait for room in the queue.
   bool released = false;
   // A full queue may wait for a whole site's export. Meanwhile the stream
@@ -193,6 +195,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
       decodeSnippet(article.RawSnippet, article.Snippet);
       if (!article.Snippet.Description.empty()) {
         decodeImages(imagesText, article.Images);
+        article.Database = database;
         if (!out.put(std::move(article), beforeWaiting)) return false;
         article = takeArticle(pool);
         prefetchArticleRoom(article);
@@ -208,15 +211,24 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
 }
 
 Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                 ArticlePool* pool) {
+                 ArticlePool* pool, const StreamStart& start) {
   StreamRun run;
   const std::string absPath = projectPath({dataFolder});
   Result<std::vector<std::string>> names = listDatabaseFiles(absPath);
   if (!names) {
     return std::unexpected(wrapError("error reading data folder " + absPath, names.error()));
   }
-  for (const std::string& name : *names) {
-    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, out, pool, run);
+  size_t first = 0;
+  if (!start.database.empty()) {
+    while (first < names->size() && (*names)[first] != start.database) ++first;
+    if (first == names->size()) {
+      return fail("database " + joinPath({absPath, start.database}) + " is not in the data folder");
+    }
+  }
+  for (size_t i = first; i < names->size(); ++i) {
+    const int64_t firstId = i == first ? start.firstId : 1;
+    Result<bool> more = streamDatabase(joinPath({absPath, (*names)[i]}), static_cast<uint32_t>(i),
+                                       firstId, batchSize, out, pool, run);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
   }
@@ -226,10 +238,10 @@ Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue&
 }  // namespace
 
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan, ArticlePool* pool) {
+                           ResultChannel& errChan, ArticlePool* pool, const StreamStart& start) {
   Status result;
   try {
-    result = streamAll(dataFolder, batchSize, out, pool);
+    result = streamAll(dataFolder, batchSize, out, pool, start);
   } catch (const std::exception& e) {
     // Out of memory: still place a result, so the consumer is not left waiting.
     result = fail(e.what());

@@ -10,8 +10,8 @@
 
 #include "base/bounded_queue.h"
 #include "base/error.h"
-#include "records/article.h"
 #include "database/article_pool.h"
+#include "records/article.h"
 
 using ArticleQueue = BoundedQueue<SnippetArticle>;
 
@@ -28,7 +28,16 @@ class ResultChannel {
   std::optional<Status> value_;
 };
 
+// Where a stream begins: at the database file of that name in the data
+// folder (the first one when empty), at its first row whose id is at least
+// firstId. The files after it follow from their first rows, as always.
+struct StreamStart {
+  std::string database;
+  int64_t firstId = 1;
+};
+
 // Runs on the producer thread. Places one value in errChan, then closes out.
 // With a pool, articles are filled from the ones handed back to it.
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan, ArticlePool* pool = nullptr);
+                           ResultChannel& errChan, ArticlePool* pool = nullptr,
+                           const StreamStart& start = {});

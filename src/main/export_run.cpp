@@ -1,5 +1,6 @@
 #include "main/export_run.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -121,7 +122,7 @@ void releaseChunk(Chunk& chunk, ArticlePool& pool) {
 
 }  // namespace
 
-RunReport runExport(Config config, const std::string& createCsv) {
+RunReport runExport(Config config, const std::string& createCsv, const ExportScope& scope) {
   if (config.Memory.BatchSize < 0) {
     fatal("Error: memory.batch_size must not be negative (got " +
           std::to_string(config.Memory.BatchSize) + ")");
@@ -131,9 +132,13 @@ RunReport runExport(Config config, const std::string& createCsv) {
 
   Result<std::vector<Mapping>> mappings = readCreateCsv(createCsv);
   if (!mappings) fatal("Error reading CREATE.csv: " + mappings.error().message);
-  writeStdout("Found " + std::to_string(mappings->size()) + " bucket mappings in " + createCsv +
-              "\n");
-  writeStdout("Streaming snippet articles from database...\n");
+  if (scope.wholeRun) {
+    writeStdout("Found " + std::to_string(mappings->size()) + " bucket mappings in " + createCsv +
+                "\n");
+    writeStdout("Streaming snippet articles from database...\n");
+  }
+  const size_t endMapping = std::min(
+      mappings->size(), scope.firstMapping + std::min(scope.mappingCount, mappings->size()));
 
   ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
   ResultChannel result;
@@ -141,12 +146,14 @@ RunReport runExport(Config config, const std::string& createCsv) {
   // until the stream has filled them again.
   ArticlePool pool(static_cast<size_t>(splitSize));
   Result<std::thread> producer = startThread("producer", [&] {
-    streamSnippetArticles(config.DataFolder, config.Memory.BatchSize, queue, result, &pool);
+    streamSnippetArticles(config.DataFolder, config.Memory.BatchSize, queue, result, &pool,
+                          scope.start);
   });
   if (!producer) fatal("Error streaming articles: " + producer.error().message);
 
-  size_t mappingIdx = 0;
+  size_t mappingIdx = scope.firstMapping;
   int64_t totalArticles = 0;
+  bool scopeDone = false;
   RunReport report;
   SiteFolders folders;
   // A stop is seen between two articles or after a site; the stream sees it
@@ -161,7 +168,7 @@ RunReport runExport(Config config, const std::string& createCsv) {
     ++totalArticles;
     // Articles beyond the last mapping are counted and dropped at once:
     // nothing would ever read them.
-    if (mappingIdx >= mappings->size()) {
+    if (mappingIdx >= endMapping) {
       pool.giveBack(std::move(*article));
       continue;
     }
@@ -175,10 +182,15 @@ RunReport runExport(Config config, const std::string& createCsv) {
       releaseChunk(chunk, pool);
       ++mappingIdx;
       if (report.interrupted) break;
+      if (!scope.wholeRun && mappingIdx >= endMapping) {
+        scopeDone = true;
+        break;
+      }
     }
   }
-  // A stopped run closes the queue, so a stream waiting for room ends too.
-  if (report.interrupted) queue.close();
+  // A stopped run closes the queue, so a stream waiting for room ends too;
+  // so does a scope that has all its rows.
+  if (report.interrupted || scopeDone) queue.close();
 
   Status streamed = result.take();
   producer->join();
@@ -186,12 +198,13 @@ RunReport runExport(Config config, const std::string& createCsv) {
   if (stopped()) return report;
   if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
 
-  if (!chunk.empty() && mappingIdx < mappings->size()) {
+  if (!chunk.empty() && mappingIdx < endMapping) {
     exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
     releaseChunk(chunk, pool);
     ++mappingIdx;
     if (report.interrupted) return report;
   }
+  if (!scope.wholeRun) return report;
   for (; mappingIdx < mappings->size(); ++mappingIdx) {
     writeStdout("\n[" + (*mappings)[mappingIdx].Foldering + "] SKIPPED - no articles left\n");
   }

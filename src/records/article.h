@@ -25,6 +25,9 @@ struct SnippetArticle {
   SnippetData Snippet;
   std::string RawSnippet;
   std::string CreatedAt;
+  // The database the row came from: its place among the data folder's
+  // database files, in the order they are streamed.
+  uint32_t Database = 0;
 };
 
 // Names an article in related lists and on the index page.

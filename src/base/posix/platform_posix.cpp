@@ -142,6 +142,13 @@ PathStatus pathStatus(const std::string& path, bool followLinks) {
   return PathStatus{0, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)};
 }
 
+FileStamp fileStamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return FileStamp{errno, 0, 0};
+  return FileStamp{0, static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool hasExactName(const std::string&) { return true; }
 
 bool isMissingPathError(int err) { return err == ENOENT || err == ENOTDIR; }

@@ -261,6 +261,17 @@ PathStatus pathStatus(const std::string& path, bool) {
   return PathStatus{0, isFolder, !isFolder && !isLink && !isDevice};
 }
 
+FileStamp fileStamp(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.empty() || !GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return FileStamp{path.empty() ? ENOENT : errnoFromSystem(GetLastError()), 0, 0};
+  }
+  const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  const uint64_t modified = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                            data.ftLastWriteTime.dwLowDateTime;
+  return FileStamp{0, static_cast<int64_t>(size), static_cast<int64_t>(modified)};
+}
+
 bool hasExactName(const std::string& path) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &found,
