@@ -18,21 +18,13 @@
 #include "main/direct_mode.h"
 #include "main/export_run.h"
 #include "main/mappings.h"
+#include "main/project_config.h"
 #include "main/project_root.h"
 #include "main/read_file.h"
 #include "main/run_report.h"
 #include "main/template_catalogue.h"
 
 namespace {
-
-Config loadConfig() {
-  const std::string path = projectPath({"config.json"});
-  Result<std::string> text = readFileContents(path);
-  if (!text) fatal("Error reading config.json at " + path + ": " + text.error().message);
-  Result<Config> config = decodeConfig(*text);
-  if (!config) fatal("Error parsing config.json: " + config.error().message);
-  return *config;
-}
 
 int stoppedStatus() {
   const int status = interrupt::exitStatus();
@@ -144,7 +136,7 @@ int runBatch(int argc, char** argv) {
     return 2;
   }
   const BatchCommandLine& flags = commandLine.values;
-  Config config = loadConfig();
+  Config config = loadProjectConfig();
   if (flags.verb == BatchCommandLine::Verb::Plan) return plan(config, flags);
   return runTask(config, flags);
 }

@@ -12,21 +12,12 @@
 #include "main/direct_mode.h"
 #include "main/export_run.h"
 #include "main/interactive.h"
+#include "main/project_config.h"
 #include "main/project_root.h"
-#include "main/read_file.h"
 #include "main/run_report.h"
 #include "main/template_catalogue.h"
 
 namespace {
-
-Config loadConfig() {
-  const std::string path = projectPath({"config.json"});
-  Result<std::string> text = readFileContents(path);
-  if (!text) fatal("Error reading config.json at " + path + ": " + text.error().message);
-  Result<Config> config = decodeConfig(*text);
-  if (!config) fatal("Error parsing config.json: " + config.error().message);
-  return *config;
-}
 
 std::string catalogueListing(const std::vector<std::string>& templates) {
   std::string text;
@@ -62,7 +53,7 @@ int runSnipsite(int argc, char** argv) {
   }
   const CommandLine& flags = commandLine.values;
 
-  Config config = loadConfig();
+  Config config = loadProjectConfig();
   const std::vector<std::string> templates = getAvailableTemplates();
 
   if (flags.listTemplates) {
