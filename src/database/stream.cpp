@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "base/interrupt.h"
+#include "base/platform.h"
 #include "base/project_path.h"
 #include "base/seams.h"
 #include "database/column_reader.h"
@@ -15,7 +17,7 @@
 #include "database/lock_wait.h"
 #include "database/posts_row.h"
 #include "database/read_ahead_vfs.h"
-#include "database/snippet_json.h"
+#include "database/row_decoders.h"
 #include "records/article_prefetch.h"
 
 namespace {
@@ -106,10 +108,155 @@ SnippetArticle takeArticle(ArticlePool* pool) {
   return pool != nullptr ? pool->take() : SnippetArticle();
 }
 
+// Rows decoded on the stream's own thread as they are read, each put into
+// the queue before the next is read.
+class InlineDecoding {
+ public:
+  InlineDecoding(ArticleQueue& out, ArticlePool* pool)
+      : out_(out), pool_(pool), article_(takeArticle(pool)) {}
+
+  void startFile(const DateColumns& dateColumns) { dateColumns_ = dateColumns; }
+
+  // Reads the current row; returns its id.
+  Result<int64_t> read(sqlite3_stmt* statement) {
+    prefetchArticleListRoom(article_);
+    Status read = readPostsRow(statement, dateColumns_, article_, imagesScratch_, imagesText_);
+    if (!read) return std::unexpected(read.error());
+    return article_.ID;
+  }
+  // The row just read is not to be delivered.
+  void unread() {}
+
+  // Delivers the row just read unless it is dropped. False once the
+  // consumer has closed the queue.
+  template <class BeforeWaiting>
+  Result<bool> pass(const BeforeWaiting& beforeWaiting) {
+    if (!decodeJsonColumns(imagesText_, article_)) return true;
+    if (!out_.put(std::move(article_), beforeWaiting)) return false;
+    // Every field is overwritten for each row, so one article is filled
+    // again and again until it is delivered.
+    article_ = takeArticle(pool_);
+    prefetchArticleRoom(article_);
+    return true;
+  }
+
+  template <class BeforeWaiting>
+  Result<bool> beforeQuery(const BeforeWaiting&) {
+    return true;
+  }
+  template <class BeforeWaiting>
+  Result<bool> endFile(const BeforeWaiting&) {
+    return true;
+  }
+  Result<bool> finish() { return true; }
+
+ private:
+  ArticleQueue& out_;
+  ArticlePool* const pool_;
+  SnippetArticle article_;
+  DateColumns dateColumns_{};
+  std::string imagesScratch_;
+  std::string_view imagesText_;
+};
+
+// Rows copied as they are read and decoded by the decoders, delivered in
+// the order they were read. The queue is still put to on the stream's own
+// thread, so waiting for room there releases the statement as before;
+// what is read ahead besides the queue's room is the decoders' batches.
+class ParallelDecoding {
+ public:
+  ParallelDecoding(ArticleQueue& out, RowDecoders& decoders)
+      : out_(out), decoders_(decoders), current_(decoders.emptyBatch()) {}
+
+  void startFile(const DateColumns& dateColumns) { dateColumns_ = dateColumns; }
+
+  Result<int64_t> read(sqlite3_stmt* statement) {
+    if (current_->rows.empty()) current_->dateColumns = dateColumns_;
+    return current_->rows.append(statement);
+  }
+  void unread() { current_->rows.removeLast(); }
+
+  template <class BeforeWaiting>
+  Result<bool> pass(const BeforeWaiting& beforeWaiting) {
+    if (!current_->full()) return deliverDecoded(beforeWaiting);
+    return handOverAndDeliver(beforeWaiting);
+  }
+
+  // The rows read so far go to the decoders before a query, which may meet
+  // a writer's lock and wait.
+  template <class BeforeWaiting>
+  Result<bool> beforeQuery(const BeforeWaiting& beforeWaiting) {
+    return handOverAndDeliver(beforeWaiting);
+  }
+
+  // A batch holds the rows of one file, decoded by that file's column types.
+  template <class BeforeWaiting>
+  Result<bool> endFile(const BeforeWaiting& beforeWaiting) {
+    return handOverAndDeliver(beforeWaiting);
+  }
+
+  // Delivers every row read. No database is open any more, so waiting for
+  // room holds nothing up.
+  Result<bool> finish() {
+    handOver();
+    const auto beforeWaiting = [] { seams::reached("stream-waiting"); };
+    while (RowBatch* batch = decoders_.takeDecoded(/*wait=*/true)) {
+      Result<bool> more = deliver(batch, beforeWaiting);
+      if (!more || !*more) return more;
+    }
+    return true;
+  }
+
+ private:
+  void handOver() {
+    if (current_ == nullptr || current_->rows.empty()) return;
+    decoders_.handOver(current_);
+    current_ = decoders_.emptyBatch();
+  }
+
+  template <class BeforeWaiting>
+  Result<bool> handOverAndDeliver(const BeforeWaiting& beforeWaiting) {
+    handOver();
+    return deliverDecoded(beforeWaiting);
+  }
+
+  // Delivers the batches decoded at the front of the order. When no batch
+  // is left to fill, waits for the earliest, so that there is one after.
+  template <class BeforeWaiting>
+  Result<bool> deliverDecoded(const BeforeWaiting& beforeWaiting) {
+    while (RowBatch* batch = decoders_.takeDecoded(/*wait=*/current_ == nullptr)) {
+      Result<bool> more = deliver(batch, beforeWaiting);
+      if (current_ == nullptr) current_ = decoders_.emptyBatch();
+      if (!more || !*more) return more;
+    }
+    return true;
+  }
+
+  template <class BeforeWaiting>
+  Result<bool> deliver(RowBatch* batch, const BeforeWaiting& beforeWaiting) {
+    Result<bool> more = true;
+    for (SnippetArticle& article : batch->articles) {
+      if (!out_.put(std::move(article), beforeWaiting)) {
+        more = false;
+        break;
+      }
+    }
+    if (*more && batch->failure) more = std::unexpected(*batch->failure);
+    decoders_.giveBack(batch);
+    return more;
+  }
+
+  ArticleQueue& out_;
+  RowDecoders& decoders_;
+  RowBatch* current_;  // being filled; set between calls
+  DateColumns dateColumns_{};
+};
+
 // Streams one database file. Returns false when the consumer has closed the
 // queue and nothing more can be delivered.
-Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, ArticleQueue& out,
-                            ArticlePool* pool, StreamRun& run) {
+template <class Decoding>
+Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Decoding& decoding,
+                            StreamRun& run) {
   // Opened read-write, so that the library can roll back a transaction that
   // a crashed writer left in a hot journal and the committed rows can be
   // read; a file the process may not write is opened read-only by the
@@ -132,16 +279,20 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   // still happens.
   rc = sqlite3_exec(db.get(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
+  // Rows are read once, front to back, so a small page cache serves: the
+  // inner pages every query descends through stay in it, and a buffer used
+  // again soon is still in the processor's cache when the next page is
+  // read into it. 256 KiB.
+  rc = sqlite3_exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
 
   sqlite3_stmt* rawStatement = nullptr;
   rc = sqlite3_prepare_v3(db.get(), kPostsQuery, sizeof kPostsQuery, SQLITE_PREPARE_PERSISTENT,
                           &rawStatement, nullptr);
   StatementHandle statement(rawStatement);  // finalised before the handle closes
   if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
-  const DateColumns dateColumns = findDateColumns(statement.get());
+  decoding.startFile(findDateColumns(statement.get()));
 
-  std::string imagesScratch;
-  std::string_view imagesText;
   int64_t lastID = 0;
   // Set when the statement was reset to wait for room in the queue.
   bool released = false;
@@ -156,11 +307,9 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
     seams::reached("stream-waiting");
     readAheadWhileIdle(db.get(), run.readAhead);
   };
-  // Every field is overwritten for each row, so one article is filled again
-  // and again until it is delivered.
-  SnippetArticle article = takeArticle(pool);
   for (;;) {
     if (interrupt::requested()) return interrupted();
+    if (Result<bool> more = decoding.beforeQuery(beforeWaiting); !more || !*more) return more;
     // One statement, run again per batch with new bindings. Paging is by
     // key, so every row is read once and a file ends with an empty batch.
     sqlite3_reset(statement.get());
@@ -168,37 +317,29 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
     sqlite3_bind_int64(statement.get(), 2, batchSize);
     released = false;
     rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) return decoding.endFile(beforeWaiting);
     if (rc != SQLITE_ROW) return queryError(db.get(), dbPath);
 
     const int64_t batchStart = lastID;
     bool firstRow = true;
     do {
       if (interrupt::requested()) return interrupted();
-      prefetchArticleListRoom(article);
-      if (Status read =
-              readPostsRow(statement.get(), dateColumns, article, imagesScratch, imagesText);
-          !read) {
-        return scanError(dbPath, read.error());
-      }
+      Result<int64_t> id = decoding.read(statement.get());
+      if (!id) return scanError(dbPath, id.error());
       // Ids that do not ascend as integers (text in a column without
       // integer affinity) would bring the same rows back in every batch.
-      if (firstRow ? article.ID <= batchStart : article.ID < lastID) {
+      if (firstRow ? *id <= batchStart : *id < lastID) {
+        decoding.unread();
         return scanError(dbPath, columnError(statement.get(), 0,
-                                             std::to_string(article.ID) + " does not follow " +
+                                             std::to_string(*id) + " does not follow " +
                                                  std::to_string(lastID) + " in ascending order"));
       }
       firstRow = false;
-      lastID = article.ID;  // also for a row dropped below
-      decodeSnippet(article.RawSnippet, article.Snippet);
-      if (!article.Snippet.Description.empty()) {
-        decodeImages(imagesText, article.Images);
-        if (!out.put(std::move(article), beforeWaiting)) return false;
-        article = takeArticle(pool);
-        prefetchArticleRoom(article);
-        // Reset while waiting: the batch goes on with a new query.
-        if (released) break;
-      }
+      lastID = *id;  // also for a row dropped when it is decoded
+      Result<bool> more = decoding.pass(beforeWaiting);
+      if (!more || !*more) return more;
+      // Reset while waiting: the batch goes on with a new query.
+      if (released) break;
       rc = sqlite3_step(statement.get());
     } while (rc == SQLITE_ROW);
     // An error after the first row ends the batch as if the rows had run
@@ -207,29 +348,67 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Articl
   }
 }
 
+// The files in order, each closed before the next is opened. On a failure
+// the rows read before it are delivered first, unless the run is stopped.
+template <class Decoding>
+Status streamFiles(const std::string& absPath, const std::vector<std::string>& names,
+                   int64_t batchSize, Decoding& decoding, StreamRun& run) {
+  for (const std::string& name : names) {
+    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, decoding, run);
+    if (!more) {
+      if (!interrupt::requested()) {
+        // A failure in decoding the earlier rows came first.
+        if (Result<bool> delivered = decoding.finish(); !delivered) {
+          return std::unexpected(delivered.error());
+        }
+      }
+      return std::unexpected(more.error());
+    }
+    if (!*more) return {};
+  }
+  if (Result<bool> delivered = decoding.finish(); !delivered) {
+    return std::unexpected(delivered.error());
+  }
+  return {};
+}
+
+// Decoders pay where a processor is left for them beside the stream's own
+// thread and the export's: the stream's thread then only steps the query
+// and copies the rows. A few are enough to keep up with it.
+constexpr int kMostDecoders = 4;
+
+int decodersForThisMachine() {
+  const int processors = static_cast<int>(platform::usableProcessorCount());
+  return processors <= 2 ? 0 : std::min(processors - 2, kMostDecoders);
+}
+
 Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                 ArticlePool* pool) {
+                 ArticlePool* pool, int decoderCount) {
   StreamRun run;
   const std::string absPath = projectPath({dataFolder});
   Result<std::vector<std::string>> names = listDatabaseFiles(absPath);
   if (!names) {
     return std::unexpected(wrapError("error reading data folder " + absPath, names.error()));
   }
-  for (const std::string& name : *names) {
-    Result<bool> more = streamDatabase(joinPath({absPath, name}), batchSize, out, pool, run);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
+  if (decoderCount < 0) decoderCount = decodersForThisMachine();
+  if (decoderCount > 0 && !names->empty() && batchSize > 0) {
+    RowDecoders decoders(decoderCount, pool);
+    if (decoders.threadCount() > 0) {
+      ParallelDecoding decoding(out, decoders);
+      return streamFiles(absPath, *names, batchSize, decoding, run);
+    }
   }
-  return {};
+  InlineDecoding decoding(out, pool);
+  return streamFiles(absPath, *names, batchSize, decoding, run);
 }
 
 }  // namespace
 
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan, ArticlePool* pool) {
+                           ResultChannel& errChan, ArticlePool* pool, int decoderCount) {
   Status result;
   try {
-    result = streamAll(dataFolder, batchSize, out, pool);
+    result = streamAll(dataFolder, batchSize, out, pool, decoderCount);
   } catch (const std::exception& e) {
     // Out of memory: still place a result, so the consumer is not left waiting.
     result = fail(e.what());

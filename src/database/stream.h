@@ -10,8 +10,8 @@
 
 #include "base/bounded_queue.h"
 #include "base/error.h"
-#include "records/article.h"
 #include "database/article_pool.h"
+#include "records/article.h"
 
 using ArticleQueue = BoundedQueue<SnippetArticle>;
 
@@ -28,7 +28,17 @@ class ResultChannel {
   std::optional<Status> value_;
 };
 
+// Decide the number of decoder threads from the processors the process may
+// use.
+inline constexpr int kDecodersByMachine = -1;
+
 // Runs on the producer thread. Places one value in errChan, then closes out.
 // With a pool, articles are filled from the ones handed back to it.
+//
+// With decoderCount decoders (0: none), rows are decoded on threads of
+// their own while the producer reads on, and articles still arrive in
+// stream order. The producer reads ahead of the queue by what the decoders
+// hold: a few batches of rows.
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan, ArticlePool* pool = nullptr);
+                           ResultChannel& errChan, ArticlePool* pool = nullptr,
+                           int decoderCount = kDecodersByMachine);

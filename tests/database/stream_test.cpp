@@ -386,11 +386,11 @@ class WaitingConsumer {
     g_current = nullptr;
   }
 
-  Outcome stream(int64_t batchSize) {
+  Outcome stream(int64_t batchSize, int decoders = 0) {
     ArticleQueue queue(1);
     ResultChannel results;
     std::thread producer([&] {
-      streamSnippetArticles("data", batchSize, queue, results);
+      streamSnippetArticles("data", batchSize, queue, results, nullptr, decoders);
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
       changed_.notify_all();
