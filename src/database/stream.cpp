@@ -145,7 +145,7 @@ class InlineDecoding {
     return true;
   }
   template <class BeforeWaiting>
-  Result<bool> endFile(const BeforeWaiting&) {
+  Result<bool> deliverAll(const BeforeWaiting&) {
     return true;
   }
   Result<bool> finish() { return true; }
@@ -189,22 +189,22 @@ class ParallelDecoding {
     return handOverAndDeliver(beforeWaiting);
   }
 
-  // A batch holds the rows of one file, decoded by that file's column types.
+  // Delivers every row read, waiting for room as needed.
   template <class BeforeWaiting>
-  Result<bool> endFile(const BeforeWaiting& beforeWaiting) {
-    return handOverAndDeliver(beforeWaiting);
-  }
-
-  // Delivers every row read. No database is open any more, so waiting for
-  // room holds nothing up.
-  Result<bool> finish() {
+  Result<bool> deliverAll(const BeforeWaiting& beforeWaiting) {
     handOver();
-    const auto beforeWaiting = [] { seams::reached("stream-waiting"); };
     while (RowBatch* batch = decoders_.takeDecoded(/*wait=*/true)) {
       Result<bool> more = deliver(batch, beforeWaiting);
+      if (current_ == nullptr) current_ = decoders_.emptyBatch();
       if (!more || !*more) return more;
     }
     return true;
+  }
+
+  // The same once no database is open any more: waiting for room then
+  // holds nothing up.
+  Result<bool> finish() {
+    return deliverAll([] { seams::reached("stream-waiting"); });
   }
 
  private:
@@ -317,7 +317,15 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Decodi
     sqlite3_bind_int64(statement.get(), 2, batchSize);
     released = false;
     rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_DONE) return decoding.endFile(beforeWaiting);
+    if (rc == SQLITE_DONE) {
+      // A file ends once its rows are delivered; each batch of rows then
+      // holds one file's, decoded by that file's column types. Where this
+      // meant waiting for room, rows a writer added meanwhile are read
+      // too, with a query after the last id read, as after any wait.
+      Result<bool> more = decoding.deliverAll(beforeWaiting);
+      if (!more || !*more || !released) return more;
+      continue;
+    }
     if (rc != SQLITE_ROW) return queryError(db.get(), dbPath);
 
     const int64_t batchStart = lastID;
