@@ -383,7 +383,7 @@ Status streamFiles(const std::string& absPath, const std::vector<std::string>& n
 // Decoders pay where a processor is left for them beside the stream's own
 // thread and the export's: the stream's thread then only steps the query
 // and copies the rows. A few are enough to keep up with it.
-constexpr int kMostDecoders = 4;
+constexpr int kMostDecoders = 3;
 
 int decodersForThisMachine() {
   const int processors = static_cast<int>(platform::usableProcessorCount());
