@@ -117,6 +117,6 @@ awk -v rows="$rows" -v size="$size_mib" -v batch="$batch" -v repeat="$repeat" -v
     rows, shape, size, batch, consumer, decoders, cores, repeat
   printf "  sqlite3 tool, seven columns to /dev/null: %6.2f s  %9.0f rows/s\n", cli, rows / cli
   printf "  article stream through the queue:         %6.2f s  %9.0f rows/s  = %.0f%% of the tool (target >= %d%%)\n",
-    stream, rows / stream, 100 * cli / stream, cores >= 4 ? 100 : 90
+    stream, rows / stream, 100 * cli / stream, (cores >= 4 ? 100 : 90)
   printf "    (processor time of the producer thread: %.2f s, of the whole process: %.2f s)\n", producer, process
 }'

@@ -120,6 +120,14 @@ Post post(int64_t id) {
   return p;
 }
 
+// The slug post(id) gives its row. (Built by appending: GCC's overflow
+// warning misreads "s" + std::to_string(id) in the optimised MinGW build.)
+std::string slugOf(int64_t id) {
+  std::string slug = "s";
+  slug += std::to_string(id);
+  return slug;
+}
+
 Post droppedPost(int64_t id) {
   Post p = post(id);
   p.snippet = R"('{"related_kw":["r"],"description":[]}')";
@@ -243,7 +251,7 @@ const auto kDecoderCounts = testing::Values(0, 1, 3);
 
 std::string decodersName(int decoders) {
   return decoders == kDecodersByMachine ? "DecodersByMachine"
-                                        : "Decoders" + std::to_string(decoders);
+                                        : std::string("Decoders").append(std::to_string(decoders));
 }
 
 class StreamPagingTest : public StreamTest,
@@ -603,7 +611,7 @@ std::vector<Post> manyPosts() {
 Slugs manyPostsDelivered() {
   Slugs slugs;
   for (int id = 1; id <= kManyPosts; ++id) {
-    if (id % 3 != 0) slugs.push_back("s" + std::to_string(id));
+    if (id % 3 != 0) slugs.push_back(slugOf(id));
   }
   return slugs;
 }
@@ -826,7 +834,7 @@ TEST_P(DecodedStreamTest, WaitsForRoomWithoutATransactionAndResumesAfterTheLastI
   std::vector<Post> posts;
   for (int id = 1; id <= 200; ++id) {
     posts.push_back(id % 4 == 0 ? droppedPost(id) : post(id));
-    if (id % 4 != 0) expected.push_back("s" + std::to_string(id));
+    if (id % 4 != 0) expected.push_back(slugOf(id));
   }
   writeDatabase(data("posts.db"), posts);
   expected.push_back("s1000");
