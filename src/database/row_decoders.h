@@ -33,8 +33,8 @@ struct RowBatch {
   // A batch is handed over once it holds this many rows or bytes: enough
   // that handing it over costs little beside decoding it, few enough that
   // the first articles of a run come soon.
-  static constexpr size_t kMostRows = 64;
-  static constexpr size_t kMostBytes = 256 * 1024;
+  static constexpr size_t kMostRows = 32;
+  static constexpr size_t kMostBytes = 128 * 1024;
   bool full() const { return rows.size() >= kMostRows || rows.byteCount() >= kMostBytes; }
 
  private:
