@@ -202,8 +202,10 @@ class ParallelDecoding {
   }
 
   // The same once no database is open any more: waiting for room then
-  // holds nothing up.
+  // holds nothing up. After a batch that failed to decode, nothing: the
+  // rows after it come later than its failure.
   Result<bool> finish() {
+    if (failed_) return true;
     return deliverAll([] { seams::reached("stream-waiting"); });
   }
 
@@ -241,7 +243,10 @@ class ParallelDecoding {
         break;
       }
     }
-    if (*more && batch->failure) more = std::unexpected(*batch->failure);
+    if (*more && batch->failure) {
+      failed_ = true;
+      more = std::unexpected(*batch->failure);
+    }
     decoders_.giveBack(batch);
     return more;
   }
@@ -250,6 +255,7 @@ class ParallelDecoding {
   RowDecoders& decoders_;
   RowBatch* current_;  // being filled; set between calls
   DateColumns dateColumns_{};
+  bool failed_ = false;
 };
 
 // Streams one database file. Returns false when the consumer has closed the
