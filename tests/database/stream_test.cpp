@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -754,6 +755,16 @@ Slugs writeVariedFiles(const std::filesystem::path& data) {
       "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword, slug, images, ai_title, snippet, "
       "created_at DATETIME);";
   const std::string longParagraph(9000, 'w');
+  // Every storage class in the string columns, and a date to convert.
+  static const std::array<void (*)(Post&), 7> kShapes = {
+      [](Post&) {},
+      [](Post& p) { p.aiTitle = "NULL"; },
+      [](Post& p) { p.images = "'not json'"; },
+      [](Post& p) { p.keyword = "42"; },
+      [](Post& p) { p.createdAt = "'2024-02-29T08:00:00.500+01:00'"; },
+      [](Post& p) { p.aiTitle = "2.5"; },
+      [](Post& p) { p.keyword = "x'6b77'"; },  // a blob
+  };
   const struct {
     const char* name;
     int rows;
@@ -769,28 +780,7 @@ Slugs writeVariedFiles(const std::filesystem::path& data) {
       Post p = id % 5 == 0 ? droppedPost(id) : post(id);
       const std::string name = std::string(file.name) + ":" + std::to_string(id);
       p.slug = "'" + name + "'";
-      switch (id % 7) {
-        case 1:
-          p.aiTitle = "NULL";
-          break;
-        case 2:
-          p.images = "'not json'";
-          break;
-        case 3:
-          p.keyword = "42";
-          break;  // an integer in a text column
-        case 4:
-          p.createdAt = "'2024-02-29T08:00:00.500+01:00'";
-          break;
-        case 5:
-          p.aiTitle = "2.5";
-          break;  // a real
-        case 6:
-          p.keyword = "x'6b77'";
-          break;  // a blob
-        default:
-          break;
-      }
+      kShapes[id % kShapes.size()](p);
       if (file.name == std::string("e.db") && id % 5 != 0) {
         p.snippet = "'{\"description\":[\"" + longParagraph + "\"]}'";
       }
