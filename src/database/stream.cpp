@@ -144,10 +144,6 @@ class InlineDecoding {
   Result<bool> beforeQuery(const BeforeWaiting&) {
     return true;
   }
-  template <class BeforeWaiting>
-  Result<bool> deliverAll(const BeforeWaiting&) {
-    return true;
-  }
   Result<bool> finish() { return true; }
 
  private:
@@ -182,11 +178,14 @@ class ParallelDecoding {
     return handOverAndDeliver(beforeWaiting);
   }
 
-  // The rows read so far go to the decoders before a query, which may meet
-  // a writer's lock and wait.
+  // Every row read is delivered before the next query, as when rows are
+  // decoded one by one: a query that meets a writer's lock holds no row
+  // back, a query after a wait for room finds what a writer committed
+  // meanwhile, and a batch holds rows of one file only. Reading runs ahead
+  // within a query's rows.
   template <class BeforeWaiting>
   Result<bool> beforeQuery(const BeforeWaiting& beforeWaiting) {
-    return handOverAndDeliver(beforeWaiting);
+    return deliverAll(beforeWaiting);
   }
 
   // Delivers every row read, waiting for room as needed.
@@ -323,15 +322,7 @@ Result<bool> streamDatabase(const std::string& dbPath, int64_t batchSize, Decodi
     sqlite3_bind_int64(statement.get(), 2, batchSize);
     released = false;
     rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_DONE) {
-      // A file ends once its rows are delivered; each batch of rows then
-      // holds one file's, decoded by that file's column types. Where this
-      // meant waiting for room, rows a writer added meanwhile are read
-      // too, with a query after the last id read, as after any wait.
-      Result<bool> more = decoding.deliverAll(beforeWaiting);
-      if (!more || !*more || !released) return more;
-      continue;
-    }
+    if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) return queryError(db.get(), dbPath);
 
     const int64_t batchStart = lastID;

@@ -844,10 +844,10 @@ TEST_P(DecodedStreamTest, WaitsForRoomWithoutATransactionAndResumesAfterTheLastI
   ASSERT_TRUE(outcome.result) << outcome.result.error().message;
   EXPECT_EQ(outcome.slugs(), expected);
   EXPECT_EQ(writerCodes, std::vector<int>{SQLITE_OK});
-  // Each query resumes after the last id read: a file whose rows were all
-  // read before the wait is queried again after it.
+  // Each query resumes after the last id read, never before or at it.
   const std::vector<int64_t> starts = queryStarts();
-  EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+  EXPECT_TRUE(std::adjacent_find(starts.begin(), starts.end(), std::greater_equal<>()) ==
+              starts.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, DecodedStreamTest, testing::Values(1, 3, kDecodersByMachine),
