@@ -38,7 +38,8 @@ inline constexpr int kDecodersByMachine = -1;
 // With decoderCount decoders (0: none), rows are decoded on threads of
 // their own while the producer reads on, and articles still arrive in
 // stream order. The producer reads ahead of the queue by what the decoders
-// hold: a few batches of rows.
+// hold, a few batches of rows, and delivers every row read before its next
+// query.
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
                            ResultChannel& errChan, ArticlePool* pool = nullptr,
                            int decoderCount = kDecodersByMachine);
