@@ -7,7 +7,9 @@
 #     table to /dev/null;
 #   - the article stream delivering every row through the article queue
 #     (query, column reading, JSON decoding, hand-over to a consumer).
-# Target: the stream reaches at least 90% of the tool's rows per second.
+# Target: the stream reaches at least the tool's rows per second on a
+# machine with 4 or more processors (decoder threads beside the stream's);
+# on one or two, where the stream decodes on its own thread, at least 90%.
 #
 # STREAM_BENCH_SHAPE picks the rows: "export" (the default) are the export
 # benchmark's articles, 6 images, 6 related keywords and 8 paragraphs of
@@ -15,6 +17,8 @@
 # 3 paragraphs of about 200 bytes, made with the sqlite3 tool.
 #
 #   bench/stream_bench.sh [build-folder]
+# STREAM_BENCH_DECODERS sets the number of decoder threads (default: as the
+# program decides from the machine; 0 decodes on the stream's thread).
 # STREAM_BENCH_BATCH sets the batch size (default 1000), STREAM_BENCH_CONSUMER
 # what the consumer does with each article (chunk, the default, or drop; see
 # stream_bench.cpp); STREAM_BENCH_DIR
@@ -29,6 +33,7 @@ batch="${STREAM_BENCH_BATCH:-1000}"
 consumer="${STREAM_BENCH_CONSUMER:-chunk}"
 repeat="${STREAM_BENCH_REPEAT:-3}"
 shape="${STREAM_BENCH_SHAPE:-export}"
+decoders="${STREAM_BENCH_DECODERS:-}"
 work="${STREAM_BENCH_DIR:-$(mktemp -d /tmp/snipsite-stream-bench-XXXXXX)}"
 keep="${STREAM_BENCH_KEEP:-0}"
 cleanup() { [[ "$keep" == 1 ]] || rm -rf "$work"; }
@@ -89,10 +94,11 @@ for ((i = 0; i < repeat; i++)); do
     cli_best="$seconds"
   fi
 
-  result=$("$program" "$data" "$batch" 1 "$consumer" | tail -1)
+  result=$("$program" "$data" "$batch" 1 "$consumer" $decoders | tail -1)
   streamed=$(awk '{ sub("rows=", "", $1); print $1 }' <<<"$result")
   seconds=$(awk '{ sub("seconds=", "", $2); print $2 }' <<<"$result")
   producer=$(awk '{ sub("producer_cpu=", "", $3); print $3 }' <<<"$result")
+  process=$(awk '{ sub("process_cpu=", "", $4); print $4 }' <<<"$result")
   if [[ "$streamed" != "$rows" ]]; then
     echo "stream bench: the stream delivered $streamed rows, not $rows" >&2
     exit 1
@@ -100,15 +106,17 @@ for ((i = 0; i < repeat; i++)); do
   if [[ -z "$stream_best" ]] || awk -v a="$seconds" -v b="$stream_best" 'BEGIN { exit !(a < b) }'; then
     stream_best="$seconds"
     stream_producer="$producer"
+    stream_process="$process"
   fi
 done
 
 awk -v rows="$rows" -v size="$size_mib" -v batch="$batch" -v repeat="$repeat" -v consumer="$consumer" -v shape="$shape" \
-  -v cli="$cli_best" -v stream="$stream_best" -v producer="$stream_producer" 'BEGIN {
-  printf "stream bench: %d %s rows, %d MiB database, batch size %d, consumer %s, best of %d\n",
-    rows, shape, size, batch, consumer, repeat
+  -v cli="$cli_best" -v stream="$stream_best" -v producer="$stream_producer" \
+  -v process="$stream_process" -v decoders="${decoders:-by machine}" -v cores="$(nproc)" 'BEGIN {
+  printf "stream bench: %d %s rows, %d MiB database, batch size %d, consumer %s, decoders %s, %d processors, best of %d\n",
+    rows, shape, size, batch, consumer, decoders, cores, repeat
   printf "  sqlite3 tool, seven columns to /dev/null: %6.2f s  %9.0f rows/s\n", cli, rows / cli
-  printf "  article stream through the queue:         %6.2f s  %9.0f rows/s  = %.0f%% of the tool (target >= 90%%)\n",
-    stream, rows / stream, 100 * cli / stream
-  printf "    (processor time of the producer thread: %.2f s)\n", producer
+  printf "  article stream through the queue:         %6.2f s  %9.0f rows/s  = %.0f%% of the tool (target >= %d%%)\n",
+    stream, rows / stream, 100 * cli / stream, (cores >= 4 ? 100 : 90)
+  printf "    (processor time of the producer thread: %.2f s, of the whole process: %.2f s)\n", producer, process
 }'

@@ -125,6 +125,9 @@ uint64_t physicalMemory();
 // Hands memory the allocator holds free back to the system, where it can.
 void releaseFreeMemory();
 
+// The processors this process may run on (its affinity), at least 1.
+unsigned usableProcessorCount();
+
 // The running program's file and the working folder, or nothing when the
 // system cannot tell.
 std::optional<std::string> runningProgramPath();

@@ -54,6 +54,17 @@ SnippetArticle ArticlePool::take() {
   return article;
 }
 
+void ArticlePool::take(size_t count, std::vector<SnippetArticle>& into) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (; count > 0 && !spare_.empty(); --count) {
+      into.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+  }
+  into.resize(into.size() + count);
+}
+
 size_t ArticlePool::size() {
   std::lock_guard<std::mutex> lock(mutex_);
   return spare_.size();

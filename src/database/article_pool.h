@@ -25,6 +25,8 @@ class ArticlePool {
   // An article to fill: a used one when there is one, else a new one. Any
   // field may hold an earlier article's values.
   SnippetArticle take();
+  // Appends `count` articles to fill to `into`, used ones first.
+  void take(size_t count, std::vector<SnippetArticle>& into);
 
   size_t size();
 

@@ -43,55 +43,80 @@ Error columnError(sqlite3_stmt* statement, int column, std::string_view reason) 
 
 namespace {
 
-void assignBytes(std::string& out, const void* data, int size) {
-  if (size <= 0) {
-    out.clear();
-    return;
-  }
-  assignInRoom(out, std::string_view(static_cast<const char*>(data), static_cast<size_t>(size)));
-}
-
 void formatInteger(int64_t value, std::string& out) {
   char buffer[24];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.assign(buffer, error == std::errc() ? end : buffer);
 }
 
+std::string_view bytesOf(const void* data, int size) {
+  if (data == nullptr || size <= 0) return {};
+  return std::string_view(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
 }  // namespace
 
-Status readStringColumn(sqlite3_stmt* statement, int column, bool dateColumn, NullMeans nullMeans,
-                        std::string& out) {
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-      if (nullMeans == NullMeans::kEmptyString) {
-        out.clear();
-        return {};
-      }
-      return std::unexpected(columnError(statement, column, "NULL cannot be read as a string"));
+ColumnValue columnValue(sqlite3_stmt* statement, int column) {
+  ColumnValue value;
+  value.type = sqlite3_column_type(statement, column);
+  switch (value.type) {
     case SQLITE_INTEGER:
-      formatInteger(sqlite3_column_int64(statement, column), out);
-      return {};
+      value.integer = sqlite3_column_int64(statement, column);
+      break;
     case SQLITE_FLOAT:
-      formatShortestReal(sqlite3_column_double(statement, column), out);
-      return {};
+      value.real = sqlite3_column_double(statement, column);
+      break;
     case SQLITE_BLOB: {
       const void* data = sqlite3_column_blob(statement, column);
-      assignBytes(out, data, sqlite3_column_bytes(statement, column));
-      return {};
+      value.bytes = bytesOf(data, sqlite3_column_bytes(statement, column));
+      break;
     }
-    default: {
+    case SQLITE_TEXT: {
       // Text first, then its length: asking for the length first could
       // make the database convert the value twice.
       const unsigned char* text = sqlite3_column_text(statement, column);
-      const int size = sqlite3_column_bytes(statement, column);
-      if (dateColumn) {
-        std::string_view view(reinterpret_cast<const char*>(text), size > 0 ? size : 0);
-        if (normalizeDateText(view, out)) return {};
-      }
-      assignBytes(out, text, size);
+      value.bytes = bytesOf(text, sqlite3_column_bytes(statement, column));
+      break;
+    }
+    default:
+      break;
+  }
+  return value;
+}
+
+void valueAsString(const ColumnValue& value, bool dateColumn, std::string& out) {
+  switch (value.type) {
+    case SQLITE_INTEGER:
+      formatInteger(value.integer, out);
+      return;
+    case SQLITE_FLOAT:
+      formatShortestReal(value.real, out);
+      return;
+    case SQLITE_TEXT:
+      if (dateColumn && normalizeDateText(value.bytes, out)) return;
+      break;
+    default:
+      break;
+  }
+  if (value.bytes.empty()) {
+    out.clear();
+    return;
+  }
+  assignInRoom(out, value.bytes);
+}
+
+Status readStringColumn(sqlite3_stmt* statement, int column, bool dateColumn, NullMeans nullMeans,
+                        std::string& out) {
+  const ColumnValue value = columnValue(statement, column);
+  if (value.type == SQLITE_NULL) {
+    if (nullMeans == NullMeans::kEmptyString) {
+      out.clear();
       return {};
     }
+    return std::unexpected(columnError(statement, column, "NULL cannot be read as a string"));
   }
+  valueAsString(value, dateColumn, out);
+  return {};
 }
 
 Result<int64_t> readIntegerColumn(sqlite3_stmt* statement, int column) {

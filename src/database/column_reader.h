@@ -21,9 +21,24 @@ void formatShortestReal(double value, std::string& out);
 // What a NULL in a string column means.
 enum class NullMeans { kUnreadable, kEmptyString };
 
-// Replaces out with the column's value as a string: NULL by nullMeans,
-// INTEGER and REAL as decimal text, TEXT and BLOB byte for byte. A TEXT value
-// of a date column is handed on in RFC 3339 form when it reads as a date.
+// A column's value as the database hands it over: its storage class and,
+// by that class, its number or its bytes. The bytes are the statement's
+// until it moves on.
+struct ColumnValue {
+  int type = SQLITE_NULL;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view bytes;
+};
+ColumnValue columnValue(sqlite3_stmt* statement, int column);
+
+// Replaces out with a value that is not NULL as a string: INTEGER and REAL
+// as decimal text, TEXT and BLOB byte for byte, and the TEXT of a date
+// column in RFC 3339 form when it reads as a date.
+void valueAsString(const ColumnValue& value, bool dateColumn, std::string& out);
+
+// Replaces out with the column's value as a string: NULL by nullMeans, any
+// other value as valueAsString gives it.
 Status readStringColumn(sqlite3_stmt* statement, int column, bool dateColumn, NullMeans nullMeans,
                         std::string& out);
 

@@ -24,6 +24,17 @@ inline constexpr char kPostsQuery[] =
 
 inline constexpr int kPostsColumnCount = 7;
 
+// The query's columns, in the order it selects them.
+enum PostsColumn {
+  kIdColumn,
+  kKeywordColumn,
+  kSlugColumn,
+  kImagesColumn,
+  kAiTitleColumn,
+  kSnippetColumn,
+  kCreatedAtColumn
+};
+
 // Which result columns are declared DATE, DATETIME or TIMESTAMP.
 using DateColumns = std::array<bool, kPostsColumnCount>;
 DateColumns findDateColumns(sqlite3_stmt* statement);
@@ -37,3 +48,8 @@ DateColumns findDateColumns(sqlite3_stmt* statement);
 Status readPostsRow(sqlite3_stmt* statement, const DateColumns& dateColumns,
                     SnippetArticle& article, std::string& imagesScratch,
                     std::string_view& imagesText);
+
+// Decodes the snippet of a row read into article and, when it has
+// paragraphs, the images from imagesText. Returns false for a row without
+// paragraphs, which is dropped: its images are then left as they were.
+bool decodeJsonColumns(std::string_view imagesText, SnippetArticle& article);

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "base/interrupt.h"
+#include "base/platform.h"
 #include "base/project_path.h"
 #include "base/seams.h"
 #include "database/column_reader.h"
@@ -15,7 +17,7 @@
 #include "database/lock_wait.h"
 #include "database/posts_row.h"
 #include "database/read_ahead_vfs.h"
-#include "database/snippet_json.h"
+#include "database/row_decoders.h"
 #include "records/article_prefetch.h"
 
 namespace {
@@ -106,11 +108,175 @@ SnippetArticle takeArticle(ArticlePool* pool) {
   return pool != nullptr ? pool->take() : SnippetArticle();
 }
 
+// Rows decoded on the stream's own thread as they are read, each put into
+// the queue before the next is read.
+class InlineDecoding {
+ public:
+  InlineDecoding(ArticleQueue& out, ArticlePool* pool)
+      : out_(out), pool_(pool), article_(takeArticle(pool)) {}
+
+  // `database` is the file's place among the data folder's databases.
+  void startFile(const DateColumns& dateColumns, uint32_t database) {
+    dateColumns_ = dateColumns;
+    database_ = database;
+  }
+
+  // Reads the current row; returns its id.
+  Result<int64_t> read(sqlite3_stmt* statement) {
+    prefetchArticleListRoom(article_);
+    Status read = readPostsRow(statement, dateColumns_, article_, imagesScratch_, imagesText_);
+    if (!read) return std::unexpected(read.error());
+    return article_.ID;
+  }
+  // The row just read is not to be delivered.
+  void unread() {}
+
+  // Delivers the row just read unless it is dropped. False once the
+  // consumer has closed the queue.
+  template <class BeforeWaiting>
+  Result<bool> pass(const BeforeWaiting& beforeWaiting) {
+    if (!decodeJsonColumns(imagesText_, article_)) return true;
+    article_.Database = database_;
+    if (!out_.put(std::move(article_), beforeWaiting)) return false;
+    // Every field is overwritten for each row, so one article is filled
+    // again and again until it is delivered.
+    article_ = takeArticle(pool_);
+    prefetchArticleRoom(article_);
+    return true;
+  }
+
+  template <class BeforeWaiting>
+  Result<bool> beforeQuery(const BeforeWaiting&) {
+    return true;
+  }
+  Result<bool> finish() { return true; }
+
+ private:
+  ArticleQueue& out_;
+  ArticlePool* const pool_;
+  SnippetArticle article_;
+  DateColumns dateColumns_{};
+  uint32_t database_ = 0;
+  std::string imagesScratch_;
+  std::string_view imagesText_;
+};
+
+// Rows copied as they are read and decoded by the decoders, delivered in
+// the order they were read. The queue is still put to on the stream's own
+// thread, so waiting for room there releases the statement as before;
+// what is read ahead besides the queue's room is the decoders' batches.
+class ParallelDecoding {
+ public:
+  ParallelDecoding(ArticleQueue& out, RowDecoders& decoders)
+      : out_(out), decoders_(decoders), current_(decoders.emptyBatch()) {}
+
+  // `database` is the file's place among the data folder's databases.
+  void startFile(const DateColumns& dateColumns, uint32_t database) {
+    dateColumns_ = dateColumns;
+    database_ = database;
+  }
+
+  Result<int64_t> read(sqlite3_stmt* statement) {
+    if (current_->rows.empty()) {
+      current_->dateColumns = dateColumns_;
+      current_->database = database_;
+    }
+    return current_->rows.append(statement);
+  }
+  void unread() { current_->rows.removeLast(); }
+
+  template <class BeforeWaiting>
+  Result<bool> pass(const BeforeWaiting& beforeWaiting) {
+    if (!current_->full()) return deliverDecoded(beforeWaiting);
+    return handOverAndDeliver(beforeWaiting);
+  }
+
+  // Every row read is delivered before the next query, as when rows are
+  // decoded one by one: a query that meets a writer's lock holds no row
+  // back, a query after a wait for room finds what a writer committed
+  // meanwhile, and a batch holds rows of one file only. Reading runs ahead
+  // within a query's rows.
+  template <class BeforeWaiting>
+  Result<bool> beforeQuery(const BeforeWaiting& beforeWaiting) {
+    return deliverAll(beforeWaiting);
+  }
+
+  // Delivers every row read, waiting for room as needed.
+  template <class BeforeWaiting>
+  Result<bool> deliverAll(const BeforeWaiting& beforeWaiting) {
+    handOver();
+    while (RowBatch* batch = decoders_.takeDecoded(/*wait=*/true)) {
+      Result<bool> more = deliver(batch, beforeWaiting);
+      if (current_ == nullptr) current_ = decoders_.emptyBatch();
+      if (!more || !*more) return more;
+    }
+    return true;
+  }
+
+  // The same once no database is open any more: waiting for room then
+  // holds nothing up. After a batch that failed to decode, nothing: the
+  // rows after it come later than its failure.
+  Result<bool> finish() {
+    if (failed_) return true;
+    return deliverAll([] { seams::reached("stream-waiting"); });
+  }
+
+ private:
+  void handOver() {
+    if (current_ == nullptr || current_->rows.empty()) return;
+    decoders_.handOver(current_);
+    current_ = decoders_.emptyBatch();
+  }
+
+  template <class BeforeWaiting>
+  Result<bool> handOverAndDeliver(const BeforeWaiting& beforeWaiting) {
+    handOver();
+    return deliverDecoded(beforeWaiting);
+  }
+
+  // Delivers the batches decoded at the front of the order. When no batch
+  // is left to fill, waits for the earliest, so that there is one after.
+  template <class BeforeWaiting>
+  Result<bool> deliverDecoded(const BeforeWaiting& beforeWaiting) {
+    while (RowBatch* batch = decoders_.takeDecoded(/*wait=*/current_ == nullptr)) {
+      Result<bool> more = deliver(batch, beforeWaiting);
+      if (current_ == nullptr) current_ = decoders_.emptyBatch();
+      if (!more || !*more) return more;
+    }
+    return true;
+  }
+
+  template <class BeforeWaiting>
+  Result<bool> deliver(RowBatch* batch, const BeforeWaiting& beforeWaiting) {
+    Result<bool> more = true;
+    for (SnippetArticle& article : batch->articles) {
+      article.Database = batch->database;
+      if (!out_.put(std::move(article), beforeWaiting)) {
+        more = false;
+        break;
+      }
+    }
+    if (*more && batch->failure) {
+      failed_ = true;
+      more = std::unexpected(*batch->failure);
+    }
+    decoders_.giveBack(batch);
+    return more;
+  }
+
+  ArticleQueue& out_;
+  RowDecoders& decoders_;
+  RowBatch* current_;  // being filled; set between calls
+  DateColumns dateColumns_{};
+  uint32_t database_ = 0;
+  bool failed_ = false;
+};
+
 // Streams one database file. Returns false when the consumer has closed the
 // queue and nothing more can be delivered.
+template <class Decoding>
 Result<bool> streamDatabase(const std::string& dbPath, uint32_t database, int64_t firstId,
-                            int64_t batchSize, ArticleQueue& out, ArticlePool* pool,
-                            StreamRun& run) {
+                            int64_t batchSize, Decoding& decoding, StreamRun& run) {
   // Opened read-write, so that the library can roll back a transaction that
   // a crashed writer left in a hot journal and the committed rows can be
   // read; a file the process may not write is opened read-only by the
@@ -133,16 +299,20 @@ Result<bool> streamDatabase(const std::string& dbPath, uint32_t database, int64_
   // still happens.
   rc = sqlite3_exec(db.get(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
+  // Rows are read once, front to back, so a small page cache serves: the
+  // inner pages every query descends through stay in it, and a buffer used
+  // again soon is still in the processor's cache when the next page is
+  // read into it. 256 KiB.
+  rc = sqlite3_exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
 
   sqlite3_stmt* rawStatement = nullptr;
   rc = sqlite3_prepare_v3(db.get(), kPostsQuery, sizeof kPostsQuery, SQLITE_PREPARE_PERSISTENT,
                           &rawStatement, nullptr);
   StatementHandle statement(rawStatement);  // finalised before the handle closes
   if (rc != SQLITE_OK) return queryError(db.get(), dbPath);
-  const DateColumns dateColumns = findDateColumns(statement.get());
+  decoding.startFile(findDateColumns(statement.get()), database);
 
-  std::string imagesScratch;
-  std::string_view imagesText;
   // Ids from 1 on are read: the query asks for those above the last one.
   int64_t lastID = firstId > 1 ? firstId - 1 : 0;
   // Set when the statement was reset to wait for room in the queue.
@@ -158,11 +328,9 @@ Result<bool> streamDatabase(const std::string& dbPath, uint32_t database, int64_
     seams::reached("stream-waiting");
     readAheadWhileIdle(db.get(), run.readAhead);
   };
-  // Every field is overwritten for each row, so one article is filled again
-  // and again until it is delivered.
-  SnippetArticle article = takeArticle(pool);
   for (;;) {
     if (interrupt::requested()) return interrupted();
+    if (Result<bool> more = decoding.beforeQuery(beforeWaiting); !more || !*more) return more;
     // One statement, run again per batch with new bindings. Paging is by
     // key, so every row is read once and a file ends with an empty batch.
     sqlite3_reset(statement.get());
@@ -177,31 +345,22 @@ Result<bool> streamDatabase(const std::string& dbPath, uint32_t database, int64_
     bool firstRow = true;
     do {
       if (interrupt::requested()) return interrupted();
-      prefetchArticleListRoom(article);
-      if (Status read =
-              readPostsRow(statement.get(), dateColumns, article, imagesScratch, imagesText);
-          !read) {
-        return scanError(dbPath, read.error());
-      }
+      Result<int64_t> id = decoding.read(statement.get());
+      if (!id) return scanError(dbPath, id.error());
       // Ids that do not ascend as integers (text in a column without
       // integer affinity) would bring the same rows back in every batch.
-      if (firstRow ? article.ID <= batchStart : article.ID < lastID) {
+      if (firstRow ? *id <= batchStart : *id < lastID) {
+        decoding.unread();
         return scanError(dbPath, columnError(statement.get(), 0,
-                                             std::to_string(article.ID) + " does not follow " +
+                                             std::to_string(*id) + " does not follow " +
                                                  std::to_string(lastID) + " in ascending order"));
       }
       firstRow = false;
-      lastID = article.ID;  // also for a row dropped below
-      decodeSnippet(article.RawSnippet, article.Snippet);
-      if (!article.Snippet.Description.empty()) {
-        decodeImages(imagesText, article.Images);
-        article.Database = database;
-        if (!out.put(std::move(article), beforeWaiting)) return false;
-        article = takeArticle(pool);
-        prefetchArticleRoom(article);
-        // Reset while waiting: the batch goes on with a new query.
-        if (released) break;
-      }
+      lastID = *id;  // also for a row dropped when it is decoded
+      Result<bool> more = decoding.pass(beforeWaiting);
+      if (!more || !*more) return more;
+      // Reset while waiting: the batch goes on with a new query.
+      if (released) break;
       rc = sqlite3_step(statement.get());
     } while (rc == SQLITE_ROW);
     // An error after the first row ends the batch as if the rows had run
@@ -210,8 +369,43 @@ Result<bool> streamDatabase(const std::string& dbPath, uint32_t database, int64_
   }
 }
 
+// The files in order, each closed before the next is opened. On a failure
+// the rows read before it are delivered first, unless the run is stopped.
+template <class Decoding>
+Status streamFiles(const std::string& absPath, const std::vector<std::string>& names, size_t first,
+                   int64_t firstId, int64_t batchSize, Decoding& decoding, StreamRun& run) {
+  for (size_t i = first; i < names.size(); ++i) {
+    Result<bool> more = streamDatabase(joinPath({absPath, names[i]}), static_cast<uint32_t>(i),
+                                       i == first ? firstId : 1, batchSize, decoding, run);
+    if (!more) {
+      if (!interrupt::requested()) {
+        // A failure in decoding the earlier rows came first.
+        if (Result<bool> delivered = decoding.finish(); !delivered) {
+          return std::unexpected(delivered.error());
+        }
+      }
+      return std::unexpected(more.error());
+    }
+    if (!*more) return {};
+  }
+  if (Result<bool> delivered = decoding.finish(); !delivered) {
+    return std::unexpected(delivered.error());
+  }
+  return {};
+}
+
+// Decoders pay where a processor is left for them beside the stream's own
+// thread and the export's: the stream's thread then only steps the query
+// and copies the rows. A few are enough to keep up with it.
+constexpr int kMostDecoders = 3;
+
+int decodersForThisMachine() {
+  const int processors = static_cast<int>(platform::usableProcessorCount());
+  return processors <= 2 ? 0 : std::min(processors - 2, kMostDecoders);
+}
+
 Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                 ArticlePool* pool, const StreamStart& start) {
+                 ArticlePool* pool, const StreamStart& start, int decoderCount) {
   StreamRun run;
   const std::string absPath = projectPath({dataFolder});
   Result<std::vector<std::string>> names = listDatabaseFiles(absPath);
@@ -225,23 +419,26 @@ Status streamAll(const std::string& dataFolder, int64_t batchSize, ArticleQueue&
       return fail("database " + joinPath({absPath, start.database}) + " is not in the data folder");
     }
   }
-  for (size_t i = first; i < names->size(); ++i) {
-    const int64_t firstId = i == first ? start.firstId : 1;
-    Result<bool> more = streamDatabase(joinPath({absPath, (*names)[i]}), static_cast<uint32_t>(i),
-                                       firstId, batchSize, out, pool, run);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
+  if (decoderCount < 0) decoderCount = decodersForThisMachine();
+  if (decoderCount > 0 && first < names->size() && batchSize > 0) {
+    RowDecoders decoders(decoderCount, pool);
+    if (decoders.threadCount() > 0) {
+      ParallelDecoding decoding(out, decoders);
+      return streamFiles(absPath, *names, first, start.firstId, batchSize, decoding, run);
+    }
   }
-  return {};
+  InlineDecoding decoding(out, pool);
+  return streamFiles(absPath, *names, first, start.firstId, batchSize, decoding, run);
 }
 
 }  // namespace
 
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
-                           ResultChannel& errChan, ArticlePool* pool, const StreamStart& start) {
+                           ResultChannel& errChan, ArticlePool* pool, const StreamStart& start,
+                           int decoderCount) {
   Status result;
   try {
-    result = streamAll(dataFolder, batchSize, out, pool, start);
+    result = streamAll(dataFolder, batchSize, out, pool, start, decoderCount);
   } catch (const std::exception& e) {
     // Out of memory: still place a result, so the consumer is not left waiting.
     result = fail(e.what());

@@ -36,8 +36,18 @@ struct StreamStart {
   int64_t firstId = 1;
 };
 
+// Decide the number of decoder threads from the processors the process may
+// use.
+inline constexpr int kDecodersByMachine = -1;
+
 // Runs on the producer thread. Places one value in errChan, then closes out.
 // With a pool, articles are filled from the ones handed back to it.
+//
+// With decoderCount decoders (0: none), rows are decoded on threads of
+// their own while the producer reads on, and articles still arrive in
+// stream order. The producer reads ahead of the queue by what the decoders
+// hold, a few batches of rows, and delivers every row read before its next
+// query.
 void streamSnippetArticles(const std::string& dataFolder, int64_t batchSize, ArticleQueue& out,
                            ResultChannel& errChan, ArticlePool* pool = nullptr,
-                           const StreamStart& start = {});
+                           const StreamStart& start = {}, int decoderCount = kDecodersByMachine);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,22 +25,39 @@ using testing_support::execSql;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-// Every connection the process opens gets two test hooks: a trace of the
-// posts queries as run, with their bound values, and `flaky(id, value)`,
-// which fails while failuresLeft is not 0 on the row with id failAt.
+// Every connection the process opens gets three test hooks: a trace of the
+// posts queries as run, with their bound values and the file they ran on;
+// a count of the connections open at once; and `flaky(id, value)`, which
+// fails while failuresLeft is not 0 on the row with id failAt.
 struct Hooks {
   std::mutex mutex;
   std::vector<std::string> queries;
+  std::vector<std::string> queriedFiles;  // each file's name once, in order
+  int open = 0;
+  int mostOpen = 0;
   int64_t failAt = 0;
   int failuresLeft = 0;  // negative: fail every time
 };
 Hooks g_hooks;
 
-int traceQuery(unsigned, void*, void* statement, void*) {
-  char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+int traceQuery(unsigned event, void*, void* subject, void*) {
+  if (event == SQLITE_TRACE_CLOSE) {
+    std::lock_guard<std::mutex> lock(g_hooks.mutex);
+    --g_hooks.open;
+    return 0;
+  }
+  auto* statement = static_cast<sqlite3_stmt*>(subject);
+  char* sql = sqlite3_expanded_sql(statement);
   if (sql && std::strstr(sql, "FROM posts WHERE id >")) {
+    const std::string file =
+        std::filesystem::path(sqlite3_db_filename(sqlite3_db_handle(statement), "main"))
+            .filename()
+            .string();
     std::lock_guard<std::mutex> lock(g_hooks.mutex);
     g_hooks.queries.emplace_back(sql);
+    if (g_hooks.queriedFiles.empty() || g_hooks.queriedFiles.back() != file) {
+      g_hooks.queriedFiles.push_back(file);
+    }
   }
   sqlite3_free(sql);
   return 0;
@@ -54,7 +73,11 @@ void flaky(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 int installHooks(sqlite3* db, const char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceQuery, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_hooks.mutex);
+    g_hooks.mostOpen = std::max(g_hooks.mostOpen, ++g_hooks.open);
+  }
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_CLOSE, traceQuery, nullptr);
   sqlite3_create_function(db, "flaky", 2, SQLITE_UTF8, nullptr, flaky, nullptr, nullptr);
   return SQLITE_OK;
 }
@@ -68,6 +91,16 @@ std::vector<int64_t> queryStarts() {
     starts.push_back(std::stoll(sql.substr(at)));
   }
   return starts;
+}
+
+std::vector<std::string> queriedFiles() {
+  std::lock_guard<std::mutex> lock(g_hooks.mutex);
+  return g_hooks.queriedFiles;
+}
+
+int mostConnectionsOpen() {
+  std::lock_guard<std::mutex> lock(g_hooks.mutex);
+  return g_hooks.mostOpen;
 }
 
 // One posts row as SQL literals; the slug names the row in the results.
@@ -86,6 +119,14 @@ Post post(int64_t id) {
   p.id = std::to_string(id);
   p.slug = "'s" + p.id + "'";
   return p;
+}
+
+// The slug post(id) gives its row. (Built by appending: GCC's overflow
+// warning misreads "s" + std::to_string(id) in the optimised MinGW build.)
+std::string slugOf(int64_t id) {
+  std::string slug = "s";
+  slug += std::to_string(id);
+  return slug;
 }
 
 Post droppedPost(int64_t id) {
@@ -125,6 +166,7 @@ class StreamTest : public testing::Test {
     sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(installHooks));
     std::lock_guard<std::mutex> lock(g_hooks.mutex);
     g_hooks.queries.clear();
+    g_hooks.queriedFiles.clear();
     g_hooks.failAt = 0;
     g_hooks.failuresLeft = 0;
     setProjectRoot(root_.path().string());
@@ -135,11 +177,19 @@ class StreamTest : public testing::Test {
   std::filesystem::path data(const std::string& name) const { return data() / name; }
 
   // Runs the stream as the export run does: a producer thread, a queue with
-  // room for one batch, the result read once the queue is drained.
-  Outcome stream(int64_t batchSize, ArticlePool* pool = nullptr) {
-    ArticleQueue queue(static_cast<size_t>(batchSize));
+  // room for one batch (or queueRoom), the result read once the queue is
+  // drained. The rows are decoded on the producer unless decoders is set.
+  Outcome stream(int64_t batchSize, ArticlePool* pool = nullptr, int decoders = 0,
+                 size_t queueRoom = 0) {
+    ArticleQueue queue(queueRoom > 0 ? queueRoom : static_cast<size_t>(batchSize));
     ResultChannel results;
-    std::thread producer([&] { streamSnippetArticles("data", batchSize, queue, results, pool); });
+    {
+      // Only the stream's own connections count from here.
+      std::lock_guard<std::mutex> lock(g_hooks.mutex);
+      g_hooks.mostOpen = g_hooks.open;
+    }
+    std::thread producer(
+        [&] { streamSnippetArticles("data", batchSize, queue, results, pool, {}, decoders); });
     Outcome outcome;
     while (std::optional<SnippetArticle> article = queue.take()) {
       outcome.articles.push_back(std::move(*article));
@@ -196,12 +246,23 @@ struct PagingCase {
 
 void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.name; }
 
-class StreamPagingTest : public StreamTest, public testing::WithParamInterface<PagingCase> {};
+// The decoder counts the stream is tested with: none (rows decoded on the
+// producer), one, and several.
+const auto kDecoderCounts = testing::Values(0, 1, 3);
+
+std::string decodersName(int decoders) {
+  return decoders == kDecodersByMachine ? "DecodersByMachine"
+                                        : std::string("Decoders").append(std::to_string(decoders));
+}
+
+class StreamPagingTest : public StreamTest,
+                         public testing::WithParamInterface<std::tuple<PagingCase, int>> {};
 
 TEST_P(StreamPagingTest, PagesByKeyAndEndsWithAnEmptyBatch) {
-  const PagingCase& c = GetParam();
+  const auto& [c, decoders] = GetParam();
   writeDatabase(data("posts.db"), c.posts);
-  Outcome outcome = stream(c.batchSize);
+  // A queue that never fills: a wait for room would add a query.
+  Outcome outcome = stream(c.batchSize, nullptr, decoders, 1000);
   ASSERT_TRUE(outcome.result) << outcome.result.error().message;
   EXPECT_EQ(outcome.slugs(), c.delivered);
   EXPECT_EQ(queryStarts(), c.queryStarts);
@@ -209,19 +270,26 @@ TEST_P(StreamPagingTest, PagesByKeyAndEndsWithAnEmptyBatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Batches, StreamPagingTest,
-    testing::Values(
-        PagingCase{"IdsWithGaps", {post(5), post(7), post(9)}, 2, {"s5", "s7", "s9"}, {0, 7, 9}},
-        PagingCase{"OneRowPerBatch", {post(1), post(2)}, 1, {"s1", "s2"}, {0, 1, 2}},
-        // Dropped rows advance the paging too; a batch of only dropped rows
-        // still leads to the next.
-        PagingCase{"DroppedRows",
-                   {droppedPost(1), droppedPost(2), post(3), droppedPost(4), post(5)},
-                   2,
-                   {"s3", "s5"},
-                   {0, 2, 4, 5}},
-        PagingCase{"ZeroAndNegativeIdsNeverRead", {post(-3), post(0), post(1)}, 10, {"s1"}, {0, 1}},
-        PagingCase{"BatchSizeZero", {post(1), post(2)}, 0, {}, {0}}),
-    [](const testing::TestParamInfo<PagingCase>& info) { return info.param.name; });
+    testing::Combine(
+        testing::Values(
+            PagingCase{
+                "IdsWithGaps", {post(5), post(7), post(9)}, 2, {"s5", "s7", "s9"}, {0, 7, 9}},
+            PagingCase{"OneRowPerBatch", {post(1), post(2)}, 1, {"s1", "s2"}, {0, 1, 2}},
+            // Dropped rows advance the paging too; a batch of only dropped
+            // rows still leads to the next.
+            PagingCase{"DroppedRows",
+                       {droppedPost(1), droppedPost(2), post(3), droppedPost(4), post(5)},
+                       2,
+                       {"s3", "s5"},
+                       {0, 2, 4, 5}},
+            PagingCase{
+                "ZeroAndNegativeIdsNeverRead", {post(-3), post(0), post(1)}, 10, {"s1"}, {0, 1}},
+            PagingCase{"BatchSizeZero", {post(1), post(2)}, 0, {}, {0}}),
+        kDecoderCounts),
+    [](const testing::TestParamInfo<std::tuple<PagingCase, int>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             decodersName(std::get<1>(info.param));
+    });
 
 TEST_F(StreamTest, FiltersRowsAndDecodesTheRest) {
   auto with = [](int id, auto change) {
@@ -318,14 +386,17 @@ TEST_F(StreamTest, ArticlesFilledFromThePoolKeepNothingOfTheirOldValues) {
   dirty.Images.assign(8, Image{std::string(100, 'u'), std::string(100, 't')});
   dirty.Snippet.RelatedKW.assign(8, "stale keyword");
   dirty.Snippet.Description.assign(8, std::string(200, 'd'));
-  std::vector<SnippetArticle> spares(3, dirty);  // fewer than the rows: new ones are made too
-  ArticlePool pool(10);
-  pool.giveBack(spares);
-  const Outcome pooled = stream(2, &pool);
-  ASSERT_TRUE(pooled.result) << pooled.result.error().message;
-  ASSERT_EQ(pooled.articles.size(), fresh.articles.size());
-  for (size_t i = 0; i < fresh.articles.size(); ++i) {
-    EXPECT_EQ(describe(pooled.articles[i]), describe(fresh.articles[i])) << i;
+  for (int decoders : {0, 3}) {
+    SCOPED_TRACE(decodersName(decoders));
+    std::vector<SnippetArticle> spares(3, dirty);  // fewer than the rows: new ones are made too
+    ArticlePool pool(10);
+    pool.giveBack(spares);
+    const Outcome pooled = stream(2, &pool, decoders);
+    ASSERT_TRUE(pooled.result) << pooled.result.error().message;
+    ASSERT_EQ(pooled.articles.size(), fresh.articles.size());
+    for (size_t i = 0; i < fresh.articles.size(); ++i) {
+      EXPECT_EQ(describe(pooled.articles[i]), describe(fresh.articles[i])) << i;
+    }
   }
 }
 
@@ -386,11 +457,11 @@ class WaitingConsumer {
     g_current = nullptr;
   }
 
-  Outcome stream(int64_t batchSize) {
+  Outcome stream(int64_t batchSize, int decoders = 0) {
     ArticleQueue queue(1);
     ResultChannel results;
     std::thread producer([&] {
-      streamSnippetArticles("data", batchSize, queue, results);
+      streamSnippetArticles("data", batchSize, queue, results, nullptr, {}, decoders);
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
       changed_.notify_all();
@@ -500,12 +571,13 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
-class StreamFailureTest : public StreamTest, public testing::WithParamInterface<FailureCase> {};
+class StreamFailureTest : public StreamTest,
+                          public testing::WithParamInterface<std::tuple<FailureCase, int>> {};
 
 TEST_P(StreamFailureTest, EndsWithTheErrorAfterTheArticlesBeforeIt) {
-  const FailureCase& c = GetParam();
+  const auto& [c, decoders] = GetParam();
   c.setUp(data());
-  Outcome outcome = stream(10);
+  Outcome outcome = stream(10, nullptr, decoders);
   ASSERT_FALSE(outcome.result);
   std::string expected = c.error;
   if (size_t at = expected.find("<data>/"); at != std::string::npos) {
@@ -517,107 +589,286 @@ TEST_P(StreamFailureTest, EndsWithTheErrorAfterTheArticlesBeforeIt) {
   }
   EXPECT_EQ(outcome.result.error().message, expected);
   EXPECT_EQ(outcome.slugs(), c.deliveredFirst);
+  // No file after the failing one is read.
+  const std::vector<std::string> files = queriedFiles();
+  EXPECT_TRUE(std::find(files.begin(), files.end(), "z.db") == files.end());
 }
 
 // A file after the failing one that would be streamed if the stream went on.
 void writeLaterFile(const std::filesystem::path& data) { writeDatabase(data / "z.db", {post(9)}); }
 
+// Rows 1 to 700, every third without paragraphs: more than the decoders
+// hold at once, so that before a failure after them some are delivered
+// while the stream reads on and the rest once it has failed.
+constexpr int kManyPosts = 700;
+
+std::vector<Post> manyPosts() {
+  std::vector<Post> posts;
+  for (int id = 1; id <= kManyPosts; ++id)
+    posts.push_back(id % 3 == 0 ? droppedPost(id) : post(id));
+  return posts;
+}
+
+Slugs manyPostsDelivered() {
+  Slugs slugs;
+  for (int id = 1; id <= kManyPosts; ++id) {
+    if (id % 3 != 0) slugs.push_back(slugOf(id));
+  }
+  return slugs;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, StreamFailureTest,
-    testing::Values(
-        FailureCase{"MissingDataFolder",
-                    [](const auto&) {},
-                    "error reading data folder <data>: No such file or directory",
-                    {}},
-        FailureCase{"DataFolderIsAFile",
-                    [](const auto& data) { writeFile(data, "a file"); },
-                    "error reading data folder <data>: Not a directory",
-                    {}},
-        FailureCase{"TextFileNamedLikeADatabase",
-                    [](const auto& data) {
-                      writeDatabase(data / "a.db", {post(1), post(2)});
-                      writeFile(data / "notes.db", "These are my notes, not a database.\n");
-                      writeLaterFile(data);
-                    },
-                    "error querying database: <data>/notes.db: file is not a database",
-                    {"s1", "s2"}},
-        FailureCase{"NoPostsTable",
-                    [](const auto& data) {
-                      writeDatabase(data / "a.db", {post(1)});
-                      execSql(data / "b.db", "CREATE TABLE articles (id INTEGER);");
-                      writeLaterFile(data);
-                    },
-                    "error querying database: <data>/b.db: no such table: posts",
-                    {"s1"}},
-        FailureCase{"MissingColumn",
-                    [](const auto& data) {
-                      execSql(data / "a.db",
-                              "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug "
-                              "TEXT, images TEXT, ai_title TEXT, snippet TEXT);");
-                    },
-                    "error querying database: <data>/a.db: no such column: created_at",
-                    {}},
-        FailureCase{
-            "NullKeyword",
-            [](const auto& data) {
-              Post bad = post(2);
-              bad.keyword = "NULL";
-              writeDatabase(data / "a.db", {post(1), bad, post(3)});
-              writeLaterFile(data);
-            },
-            "error scanning row: <data>/a.db: column 1 (keyword): NULL cannot be read as a string",
-            {"s1"}},
-        FailureCase{
-            "NullCreatedAt",
-            [](const auto& data) {
-              Post bad = post(1);
-              bad.createdAt = "NULL";
-              writeDatabase(data / "a.db", {bad});
-            },
-            "error scanning row: <data>/a.db: column 6 (created_at): NULL cannot be read as a "
-            "string",
-            {}},
-        FailureCase{"IdNotAnInteger",
-                    [](const auto& data) {
-                      Post bad = post(0);
-                      bad.id = "'12a'";
-                      std::string schema = kSchema;
-                      schema.replace(schema.find("INTEGER PRIMARY KEY"), 19, "TEXT");
-                      writeDatabase(data / "a.db", {bad}, schema);
-                    },
-                    "error scanning row: <data>/a.db: column 0 (id): text is not a decimal 64-bit "
-                    "integer",
-                    {}},
-        // Text ids in a column without a type sort after every number, so
-        // every batch would bring them back.
-        FailureCase{"IdsThatDoNotAscend",
-                    [](const auto& data) {
-                      Post five = post(5), seven = post(7);
-                      five.id = "'5'";
-                      seven.id = "'7'";
-                      std::string schema = kSchema;
-                      schema.replace(schema.find(" INTEGER PRIMARY KEY"), 20, "");
-                      writeDatabase(data / "a.db", {five, seven}, schema);
-                    },
-                    "error scanning row: <data>/a.db: column 0 (id): 5 does not follow 7 in "
-                    "ascending order",
-                    {"s5", "s7"}},
-        // A step error that persists where the next batch starts fails that
-        // batch's query.
-        FailureCase{"PersistentStepError",
-                    [](const auto& data) {
-                      g_hooks.failAt = 2;
-                      g_hooks.failuresLeft = -1;
-                      writeDatabase(data / "a.db", {post(1), post(2), post(3)},
-                                    std::string(kSchema).replace(13, 5, "raw") +
-                                        "CREATE VIEW posts AS SELECT id, keyword, slug, images, "
-                                        "ai_title, flaky(id, snippet) AS snippet, created_at "
-                                        "FROM raw;",
-                                    "raw");
-                    },
-                    "error querying database: <data>/a.db: flaky read",
-                    {"s1"}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    testing::Combine(
+        testing::Values(
+            FailureCase{"MissingDataFolder",
+                        [](const auto&) {},
+                        "error reading data folder <data>: No such file or directory",
+                        {}},
+            FailureCase{"DataFolderIsAFile",
+                        [](const auto& data) { writeFile(data, "a file"); },
+                        "error reading data folder <data>: Not a directory",
+                        {}},
+            FailureCase{"TextFileNamedLikeADatabase",
+                        [](const auto& data) {
+                          writeDatabase(data / "a.db", {post(1), post(2)});
+                          writeFile(data / "notes.db", "These are my notes, not a database.\n");
+                          writeLaterFile(data);
+                        },
+                        "error querying database: <data>/notes.db: file is not a database",
+                        {"s1", "s2"}},
+            FailureCase{"NoPostsTable",
+                        [](const auto& data) {
+                          writeDatabase(data / "a.db", {post(1)});
+                          execSql(data / "b.db", "CREATE TABLE articles (id INTEGER);");
+                          writeLaterFile(data);
+                        },
+                        "error querying database: <data>/b.db: no such table: posts",
+                        {"s1"}},
+            FailureCase{"MissingColumn",
+                        [](const auto& data) {
+                          execSql(data / "a.db",
+                                  "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword TEXT, slug "
+                                  "TEXT, images TEXT, ai_title TEXT, snippet TEXT);");
+                        },
+                        "error querying database: <data>/a.db: no such column: created_at",
+                        {}},
+            FailureCase{"NullKeyword",
+                        [](const auto& data) {
+                          Post bad = post(2);
+                          bad.keyword = "NULL";
+                          writeDatabase(data / "a.db", {post(1), bad, post(3)});
+                          writeLaterFile(data);
+                        },
+                        "error scanning row: <data>/a.db: column 1 (keyword): NULL cannot be read "
+                        "as a string",
+                        {"s1"}},
+            FailureCase{
+                "NullCreatedAt",
+                [](const auto& data) {
+                  Post bad = post(1);
+                  bad.createdAt = "NULL";
+                  writeDatabase(data / "a.db", {bad});
+                },
+                "error scanning row: <data>/a.db: column 6 (created_at): NULL cannot be read as a "
+                "string",
+                {}},
+            FailureCase{
+                "IdNotAnInteger",
+                [](const auto& data) {
+                  Post bad = post(0);
+                  bad.id = "'12a'";
+                  std::string schema = kSchema;
+                  schema.replace(schema.find("INTEGER PRIMARY KEY"), 19, "TEXT");
+                  writeDatabase(data / "a.db", {bad}, schema);
+                },
+                "error scanning row: <data>/a.db: column 0 (id): text is not a decimal 64-bit "
+                "integer",
+                {}},
+            // Text ids in a column without a type sort after every number, so
+            // every batch would bring them back.
+            FailureCase{"IdsThatDoNotAscend",
+                        [](const auto& data) {
+                          Post five = post(5), seven = post(7);
+                          five.id = "'5'";
+                          seven.id = "'7'";
+                          std::string schema = kSchema;
+                          schema.replace(schema.find(" INTEGER PRIMARY KEY"), 20, "");
+                          writeDatabase(data / "a.db", {five, seven}, schema);
+                        },
+                        "error scanning row: <data>/a.db: column 0 (id): 5 does not follow 7 in "
+                        "ascending order",
+                        {"s5", "s7"}},
+            FailureCase{
+                "NullSlugAfterManyRows",
+                [](const auto& data) {
+                  std::vector<Post> posts = manyPosts();
+                  Post bad = post(kManyPosts + 1);
+                  bad.slug = "NULL";
+                  posts.push_back(bad);
+                  posts.push_back(post(kManyPosts + 2));
+                  writeDatabase(data / "a.db", posts);
+                  writeLaterFile(data);
+                },
+                "error scanning row: <data>/a.db: column 2 (slug): NULL cannot be read as a "
+                "string",
+                manyPostsDelivered()},
+            FailureCase{"NoDatabaseAfterManyRows",
+                        [](const auto& data) {
+                          writeDatabase(data / "a.db", manyPosts());
+                          writeFile(data / "b.db", "not a database");
+                          writeLaterFile(data);
+                        },
+                        "error querying database: <data>/b.db: file is not a database",
+                        manyPostsDelivered()},
+            // A step error that persists where the next batch starts fails that
+            // batch's query.
+            FailureCase{"PersistentStepError",
+                        [](const auto& data) {
+                          g_hooks.failAt = 2;
+                          g_hooks.failuresLeft = -1;
+                          writeDatabase(
+                              data / "a.db", {post(1), post(2), post(3)},
+                              std::string(kSchema).replace(13, 5, "raw") +
+                                  "CREATE VIEW posts AS SELECT id, keyword, slug, images, "
+                                  "ai_title, flaky(id, snippet) AS snippet, created_at "
+                                  "FROM raw;",
+                              "raw");
+                        },
+                        "error querying database: <data>/a.db: flaky read",
+                        {"s1"}}),
+        testing::Values(0, 3)),
+    [](const testing::TestParamInfo<std::tuple<FailureCase, int>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             decodersName(std::get<1>(info.param));
+    });
+
+// Files of rows of every shape the columns can hold, enough of them that
+// the decoders' batches fill by row count and, with long snippets, by
+// bytes; files that differ in which column is declared a date. Returns the
+// slugs the stream delivers, in order.
+Slugs writeVariedFiles(const std::filesystem::path& data) {
+  Slugs delivered;
+  std::string textDates = kSchema;
+  textDates.replace(textDates.find("created_at DATETIME"), 19, "created_at TEXT");
+  const std::string untyped =
+      "CREATE TABLE posts (id INTEGER PRIMARY KEY, keyword, slug, images, ai_title, snippet, "
+      "created_at DATETIME);";
+  const std::string longParagraph(9000, 'w');
+  // Every storage class in the string columns, and a date to convert.
+  static const std::array<void (*)(Post&), 7> kShapes = {
+      [](Post&) {},
+      [](Post& p) { p.aiTitle = "NULL"; },
+      [](Post& p) { p.images = "'not json'"; },
+      [](Post& p) { p.keyword = "42"; },
+      [](Post& p) { p.createdAt = "'2024-02-29T08:00:00.500+01:00'"; },
+      [](Post& p) { p.aiTitle = "2.5"; },
+      [](Post& p) { p.keyword = "x'6b77'"; },  // a blob
+  };
+  const struct {
+    const char* name;
+    int rows;
+    std::string schema;
+  } files[] = {{"a.db", 500, kSchema},
+               {"b.sqlite", 1, textDates},
+               {"c.db", 300, untyped},
+               {"d.db", 0, kSchema},
+               {"e.db", 90, kSchema}};
+  for (const auto& file : files) {
+    std::vector<Post> posts;
+    for (int id = 1; id <= file.rows; ++id) {
+      Post p = id % 5 == 0 ? droppedPost(id) : post(id);
+      const std::string name = std::string(file.name) + ":" + std::to_string(id);
+      p.slug = "'" + name + "'";
+      kShapes[id % kShapes.size()](p);
+      if (file.name == std::string("e.db") && id % 5 != 0) {
+        p.snippet = "'{\"description\":[\"" + longParagraph + "\"]}'";
+      }
+      if (id % 5 != 0) delivered.push_back(name);
+      posts.push_back(p);
+    }
+    writeDatabase(data / file.name, posts, file.schema);
+  }
+  return delivered;
+}
+
+class DecodedStreamTest : public StreamTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DecodedStreamTest, DeliversEveryRowOnceInOrderAsDecodingOnOneThreadDoes) {
+  const Slugs expected = writeVariedFiles(data());
+  Outcome oneThread = stream(40, nullptr, 0, 10000);
+  ASSERT_TRUE(oneThread.result) << oneThread.result.error().message;
+  ASSERT_EQ(oneThread.slugs(), expected);
+  const std::vector<std::string> queries = g_hooks.queries;
+  g_hooks.queries.clear();
+
+  ArticlePool pool(100);
+  std::vector<SnippetArticle> spares(50);
+  pool.giveBack(spares);
+  Outcome decoded = stream(40, &pool, GetParam(), 10000);
+  ASSERT_TRUE(decoded.result) << decoded.result.error().message;
+  ASSERT_EQ(decoded.slugs(), expected);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(describe(decoded.articles[i]), describe(oneThread.articles[i])) << i;
+  }
+  // The same queries, and one file open at a time.
+  EXPECT_EQ(g_hooks.queries, queries);
+  EXPECT_EQ(mostConnectionsOpen(), 1);
+}
+
+// The queue has room for one article and the consumer takes one only once
+// the stream waits for room, so the stream waits for every article, well
+// after the decoders have filled every batch they hold.
+TEST_P(DecodedStreamTest, WaitsForRoomWithoutATransactionAndResumesAfterTheLastIdRead) {
+  Slugs expected;
+  std::vector<Post> posts;
+  for (int id = 1; id <= 200; ++id) {
+    posts.push_back(id % 4 == 0 ? droppedPost(id) : post(id));
+    if (id % 4 != 0) expected.push_back(slugOf(id));
+  }
+  writeDatabase(data("posts.db"), posts);
+  expected.push_back("s1000");
+  std::vector<int> writerCodes;
+  WaitingConsumer consumer([&](int wait) {
+    if (wait != 1) return;
+    sqlite3* writer = nullptr;
+    sqlite3_open(data("posts.db").string().c_str(), &writer);
+    writerCodes.push_back(
+        sqlite3_exec(writer,
+                     "INSERT INTO posts SELECT 1000, keyword, 's1000', images, ai_title, snippet, "
+                     "created_at FROM posts WHERE id = 1",
+                     nullptr, nullptr, nullptr));
+    sqlite3_close(writer);
+  });
+  Outcome outcome = consumer.stream(3, GetParam());
+  ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+  EXPECT_EQ(outcome.slugs(), expected);
+  EXPECT_EQ(writerCodes, std::vector<int>{SQLITE_OK});
+  // Each query resumes after the last id read, never before or at it.
+  const std::vector<int64_t> starts = queryStarts();
+  EXPECT_TRUE(std::adjacent_find(starts.begin(), starts.end(), std::greater_equal<>()) ==
+              starts.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, DecodedStreamTest, testing::Values(1, 3, kDecodersByMachine),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return decodersName(info.param);
+                         });
+
+TEST_F(StreamTest, DecodesOnItsOwnThreadWhenDecoderThreadsAreRefused) {
+  const Slugs expected = writeVariedFiles(data());
+  static int g_decodersAllowed = 0;
+  seams::setThreadStartHook(
+      [](std::string_view kind) { return kind == "decoder" && g_decodersAllowed-- <= 0; });
+  for (int allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    g_decodersAllowed = allowed;
+    Outcome outcome = stream(40, nullptr, 3);
+    ASSERT_TRUE(outcome.result) << outcome.result.error().message;
+    EXPECT_EQ(outcome.slugs(), expected);
+  }
+  seams::setThreadStartHook(nullptr);
+}
 
 TEST(ResultChannelTest, HandsOverOneValue) {
   ResultChannel channel;

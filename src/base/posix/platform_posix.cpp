@@ -2,15 +2,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "base/interrupt.h"
 #include "base/platform.h"
@@ -203,6 +206,15 @@ uint64_t physicalMemory() {
 }
 
 void releaseFreeMemory() { ::malloc_trim(0); }
+
+unsigned usableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::optional<std::string> runningProgramPath() {
   std::vector<char> buffer(PATH_MAX + 1);

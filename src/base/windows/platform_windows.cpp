@@ -10,11 +10,15 @@
 #include <sys/stat.h>
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "base/interrupt.h"
 #include "base/platform.h"
@@ -340,6 +344,15 @@ uint64_t physicalMemory() {
 }
 
 void releaseFreeMemory() { _heapmin(); }
+
+unsigned usableProcessorCount() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<uint64_t>(process)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::optional<std::string> runningProgramPath() {
   std::vector<wchar_t> buffer(MAX_PATH);
