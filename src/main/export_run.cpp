@@ -194,7 +194,8 @@ RunReport runExport(Config config, const std::string& createCsv) {
   });
   if (!producer) fatal("Error streaming articles: " + producer.error().message);
 
-  // The rows given chunks: from mappingIdx, the next one, up to mappingEnd.
+  // The rows whose sites the stream fills: from mappingIdx, the next one,
+  // up to mappingEnd.
   size_t mappingIdx = 0;
   const size_t mappingEnd = mappings->size();
   int64_t totalArticles = 0;
