@@ -166,8 +166,9 @@ std::vector<PrintedSite> printedSites(const std::string& out) {
 }
 
 TEST(ConcurrentSitesProgram, AStopPrintsTheFinishedSitesInTurnAndNamesEveryUnfinishedOne) {
+  const std::vector<std::string> rows = {"s1", "s2", "s3", "s4", "s5", "s6"};
   Project project;
-  prepare(project, {"s1", "s2", "s3", "s4", "s5", "s6"});
+  prepare(project, rows);
   project.addArticles("a.db", 1, 600);
   writeConfig(project, 3);
   // Stopped as the second site to finish is done: others are in flight.
@@ -180,15 +181,15 @@ TEST(ConcurrentSitesProgram, AStopPrintsTheFinishedSitesInTurnAndNamesEveryUnfin
   // stop left unfinished.
   const std::vector<PrintedSite> printed = printedSites(stopped.out);
   ASSERT_FALSE(printed.empty()) << stopped.out;
+  ASSERT_LE(printed.size(), rows.size()) << stopped.out;
   for (size_t i = 0; i < printed.size(); ++i) {
-    EXPECT_EQ(printed[i].name, "s" + std::to_string(i + 1));
+    EXPECT_EQ(printed[i].name, rows[i]);
     if (i + 1 < printed.size()) {
       EXPECT_TRUE(printed[i].completed) << printed[i].name;
     }
   }
   std::vector<std::string> unfinished;
-  for (int i = 1; i <= 6; ++i) {
-    const std::string name = "s" + std::to_string(i);
+  for (const std::string& name : rows) {
     const bool begun = project.exists("export/" + name);
     const bool complete = project.exists("export/" + name + "/index.html");
     if (begun && !complete) unfinished.push_back(name);
@@ -209,8 +210,8 @@ TEST(ConcurrentSitesProgram, AStopPrintsTheFinishedSitesInTurnAndNamesEveryUnfin
 
   const RunResult again = project.run();
   EXPECT_EQ(again.status, 0) << again.err;
-  for (int i = 1; i <= 6; ++i) {
-    EXPECT_TRUE(project.exists("export/s" + std::to_string(i) + "/index.html")) << i;
+  for (const std::string& name : rows) {
+    EXPECT_TRUE(project.exists("export/" + name + "/index.html")) << name;
   }
 }
 

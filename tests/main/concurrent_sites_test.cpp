@@ -24,7 +24,7 @@ Chunk chunkOf(size_t articles) {
   chunk.reserve(8);
   for (size_t i = 0; i < articles; ++i) {
     chunk.emplace_back();
-    chunk.back().Slug = "a" + std::to_string(i);
+    chunk.back().ID = static_cast<int64_t>(i);
   }
   return chunk;
 }
