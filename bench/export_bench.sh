@@ -8,13 +8,21 @@
 #   - the whole sequential export (-workers 1), with its peak memory;
 #   - the whole parallel export (-workers 2);
 #   - both again over the files of the export before them (a re-export,
-#     what operators do most), against the same run into an empty folder.
+#     what operators do most), against the same run into an empty folder;
+#   - the floor written by K processes, each on whole site folders of its
+#     own (folders side by side share no lock in the kernel), against the
+#     export with export.concurrent_sites K (K sites side by side, one
+#     worker each), with its peak memory;
+#   - with EXPORT_BENCH_BASELINE naming another build's program, that
+#     program's sequential export, to tell what a change costs it.
 # After one unmeasured export, they run in turn, EXPORT_BENCH_REPEAT rounds
 # (default 2), each after `sync` and a pause; the best time of each counts.
 #
 #   bench/export_bench.sh [build-folder]
 # EXPORT_BENCH_ARTICLES and EXPORT_BENCH_DIR change the size and the place;
-# EXPORT_BENCH_KEEP=1 keeps the generated project. The large case, 1,000,000
+# EXPORT_BENCH_KEEP=1 keeps the generated project; EXPORT_BENCH_SITES is K
+# (default 8, or the number of cores where there are fewer, at least 2).
+# The large case, 1,000,000
 # articles (200 sites of 5,000), is EXPORT_BENCH_ARTICLES=1000000: it needs
 # about 18 GB of free disk (4 GB of database, 14 GB of pages) and a long
 # while.
@@ -26,6 +34,9 @@ articles="${EXPORT_BENCH_ARTICLES:-100000}"
 repeat="${EXPORT_BENCH_REPEAT:-2}"
 work="${EXPORT_BENCH_DIR:-$(mktemp -d /tmp/snipsite-export-bench-XXXXXX)}"
 keep="${EXPORT_BENCH_KEEP:-0}"
+cores=$(nproc)
+sites="${EXPORT_BENCH_SITES:-$((cores < 8 ? (cores < 2 ? 2 : cores) : 8))}"
+baseline="${EXPORT_BENCH_BASELINE:-}"
 project="$work/project"
 cleanup() { [[ "$keep" == 1 ]] || rm -rf "$work"; }
 trap cleanup EXIT
@@ -78,6 +89,30 @@ if grep -q "Warning" "$work/out.txt"; then
   exit 1
 fi
 (cd "$project/export" && find . -type f -printf '%s %P\n') >"$work/manifest.txt"
+# The manifest dealt out by site: manifest-<t>.txt holds every K-th site
+# folder whole, for the floor written by K processes side by side.
+awk -v k="$sites" -v dir="$work" '{
+  site = substr($2, 1, index($2, "/") - 1)
+  if (!(site in slot)) slot[site] = count++ % k
+  print > (dir "/manifest-" slot[site] ".txt")
+}' "$work/manifest.txt"
+floor_sites() {
+  local pids=() manifest pid
+  for manifest in "$work"/manifest-*.txt; do
+    "$build/export_floor_bench" "$manifest" "$project/export" >/dev/null &
+    pids+=("$!")
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+}
+export -f floor_sites
+export work build project
+# config.json with export.concurrent_sites set to $1, or without it.
+concurrent_sites() {
+  sed -i -E 's/"concurrent_sites":[0-9]+,//g' "$project/config.json"
+  if [[ -n "$1" ]]; then
+    sed -i -E 's/"export":\{/"export":{"concurrent_sites":'"$1"',/' "$project/config.json"
+  fi
+}
 
 for ((round = 1; round <= repeat; round++)); do
   measure sequential "$build/snipsite" -workers 1
@@ -86,6 +121,11 @@ for ((round = 1; round <= repeat; round++)); do
   measure floor "$build/export_floor_bench" "$work/manifest.txt" "$project/export"
   measure floor2 "$build/export_floor_bench" "$work/manifest.txt" "$project/export" 2
   measure parallel "$build/snipsite" -workers 2
+  measure floor-sites bash -c floor_sites
+  concurrent_sites "$sites"
+  measure concurrent "$build/snipsite" -workers 1
+  concurrent_sites ""
+  if [[ -n "$baseline" ]]; then measure baseline "$baseline" -workers 1; fi
 done
 
 files=$(wc -l <"$work/manifest.txt")
@@ -96,6 +136,8 @@ awk -v articles="$articles" -v files="$files" -v pages="$pages" -v bytes="$bytes
   -v par="${best[parallel]}" -v seqpeak="${peak[sequential]}" -v parpeak="${peak[parallel]}" \
   -v reseq="${best[re-sequential]}" -v repar="${best[re-parallel]}" \
   -v sequser="${user[sequential]}" \
+  -v sites="$sites" -v floorsites="${best[floor-sites]}" -v conc="${best[concurrent]}" \
+  -v concpeak="${peak[concurrent]}" -v base="${best[baseline]:-}" -v cores="$cores" \
   -v repeat="$repeat" 'BEGIN {
   printf "export bench: %d articles, %d files (%d html, %.1f KiB per file on average), best of %d\n",
     articles, files, pages, bytes / files / 1024, repeat
@@ -113,4 +155,12 @@ awk -v articles="$articles" -v files="$files" -v pages="$pages" -v bytes="$bytes
     sequser, sequser * 1e6 / articles
   printf "  peak memory: sequential %.1f MiB, parallel %.1f MiB       (target < 64 MiB)\n",
     seqpeak / 1024, parpeak / 1024
+  printf "  floor in %d folders, %d processes:  %7.2f s  = %.2fx floor       (%d cores)\n",
+    sites, sites, floorsites, floorsites / floor, cores
+  printf "  %d sites side by side (1 worker): %7.2f s  = %.2fx floor in %d folders (target <= 1.50x)\n",
+    sites, conc, conc / floorsites, sites
+  printf "  peak memory of %d sites side by side: %.1f MiB\n", sites, concpeak / 1024
+  if (base != "")
+    printf "  sequential export against the baseline: %.2f s against %.2f s = %.3fx  (target <= 1.03x)\n",
+      seq, base, seq / base
 }'

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A plain pointer, so that nothing is left to destroy when a thread ends.
+thread_local HeldOutput* t_heldStdout = nullptr;
+
 void writeAll(int fd, std::string_view text) {
   // One write call normally carries the whole line; the loop only matters
   // for pipes that accept part of it.
@@ -24,7 +27,13 @@ void writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-void writeStdout(std::string_view text) { writeAll(1, text); }
+void writeStdout(std::string_view text) {
+  if (HeldOutput* held = t_heldStdout) {
+    held->append(text);
+    return;
+  }
+  writeAll(1, text);
+}
 
 void writeStderr(std::string_view text) { writeAll(2, text); }
 
@@ -40,3 +49,21 @@ void fatal(std::string_view message) {
   writeStderr(line);
   std::_Exit(1);
 }
+
+void HeldOutput::append(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  text_.append(text);
+}
+
+std::string HeldOutput::take() {
+  std::lock_guard lock(mutex_);
+  std::string text;
+  text.swap(text_);
+  return text;
+}
+
+HoldStdout::HoldStdout(HeldOutput* held) : previous_(t_heldStdout) { t_heldStdout = held; }
+
+HoldStdout::~HoldStdout() { t_heldStdout = previous_; }
+
+HeldOutput* heldStdout() { return t_heldStdout; }

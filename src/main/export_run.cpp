@@ -17,6 +17,7 @@
 #include "base/thread_start.h"
 #include "database/stream.h"
 #include "exporter/exporter.h"
+#include "main/concurrent_sites.h"
 #include "main/mappings.h"
 
 namespace {
@@ -69,10 +70,9 @@ using SiteFolders = std::map<std::string, std::string>;
 // the system takes for the same folder: another letter case or trailing
 // dots on Windows, "a/../site" for "site" anywhere) is exported all the
 // same, over the earlier site's files; it counts as a failure to produce
-// that site.
-bool warnSharedFolder(const Config& config, const Mapping& mapping, SiteFolders& folders) {
-  const std::string identity =
-      folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}));
+// that site. `identity` names the row's folder as the system tells
+// folders apart.
+bool warnSharedFolder(const Mapping& mapping, const std::string& identity, SiteFolders& folders) {
   const auto [earlier, first] = folders.try_emplace(identity, mapping.Foldering);
   if (first) return false;
   writeStdout("Warning: foldering " + mapping.Foldering + " names the same folder as foldering " +
@@ -82,19 +82,37 @@ bool warnSharedFolder(const Config& config, const Mapping& mapping, SiteFolders&
   return true;
 }
 
-// Exports one site and adds what it failed to produce to the report. A
-// stop asked for while it ran leaves it unfinished.
-void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
-                SiteFolders& folders, RunReport& report) {
+// How a site begins: decided in CREATE.csv order, on the run's thread,
+// whether or not sites are exported side by side.
+struct SiteOpening {
+  bool refused = false;  // its folder lies outside the export folder
+  bool shared = false;   // an earlier row's site was written into its folder
+  std::string folder;    // the folder's identity
+};
+
+// Prints the site's line and the warnings about its folder. A refused
+// site is complete here.
+SiteOpening openSite(const Config& config, const Mapping& mapping, size_t articles,
+                     SiteFolders& folders, RunReport& report) {
   writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
-              " | Name: " + mapping.Name + " | Articles: " + std::to_string(chunk.size()) + "\n");
+              " | Name: " + mapping.Name + " | Articles: " + std::to_string(articles) + "\n");
+  SiteOpening opening;
   if (refuseEscapingFoldering(config, mapping)) {
     ++report.sitesRefused;
     ++report.sitesFailed;
     ++report.sitesFinished;
-    return;
+    opening.refused = true;
+    return opening;
   }
-  const bool shared = warnSharedFolder(config, mapping, folders);
+  opening.folder = folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}));
+  opening.shared = warnSharedFolder(mapping, opening.folder, folders);
+  return opening;
+}
+
+// Builds the site of an opened row and adds what it failed to produce to
+// the report. A stop asked for while it ran leaves it unfinished.
+void buildSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
+               bool shared, RunReport& report) {
   seams::reached("site-start");
   std::unique_ptr<Exporter> exporter = NewExporter(config, mapping.Bucket, mapping.Foldering,
                                                    mapping.Name, static_cast<int64_t>(mappingIdx));
@@ -112,12 +130,43 @@ void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping,
   seams::reached("site-finished");
 }
 
+// Exports one site and adds what it failed to produce to the report.
+void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
+                SiteFolders& folders, RunReport& report) {
+  const SiteOpening opening = openSite(config, mapping, chunk.size(), folders, report);
+  if (opening.refused) return;
+  buildSite(config, mappingIdx, mapping, chunk, opening.shared, report);
+}
+
 // Releases a finished chunk, so that memory does not pile up from site to
 // site: its articles go back to the stream to be filled again, and what the
 // site's export left free goes back to the system.
 void releaseChunk(Chunk& chunk, ArticlePool& pool) {
   pool.giveBack(chunk);
   platform::releaseFreeMemory();
+}
+
+// Begins the export of the chunk as the site of a mapping, beside the sites
+// being exported; its lines are held until theirs are out. Returns false
+// when a stop came while it waited for its turn: it is then not begun.
+bool startSite(ConcurrentSites& sites, const Config& config, size_t mappingIdx,
+               const Mapping& mapping, Chunk& chunk, SiteFolders& folders, ArticlePool& pool) {
+  RunReport opened;
+  SiteOpening opening;
+  {
+    HoldStdout hold(&sites.open());
+    opening = openSite(config, mapping, chunk.size(), folders, opened);
+  }
+  if (opening.refused) {
+    sites.close(std::move(opened));
+    releaseChunk(chunk, pool);
+    return true;
+  }
+  return sites.start(opening.folder, chunk,
+                     [&config, mappingIdx, &mapping, shared = opening.shared](const Chunk& articles,
+                                                                              RunReport& report) {
+                       buildSite(config, mappingIdx, mapping, articles, shared, report);
+                     });
 }
 
 }  // namespace
@@ -137,7 +186,7 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
                 "\n");
     writeStdout("Streaming snippet articles from database...\n");
   }
-  const size_t endMapping = std::min(
+  const size_t mappingEnd = std::min(
       mappings->size(), scope.firstMapping + std::min(scope.mappingCount, mappings->size()));
 
   ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
@@ -151,6 +200,8 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
   });
   if (!producer) fatal("Error streaming articles: " + producer.error().message);
 
+  // The rows whose sites the stream fills: from mappingIdx, the next one,
+  // up to mappingEnd.
   size_t mappingIdx = scope.firstMapping;
   int64_t totalArticles = 0;
   bool scopeDone = false;
@@ -163,12 +214,39 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
     report.interrupted = true;
     return true;
   };
+  // Sites exported side by side when asked for; else each site is exported
+  // here, before the run reads on.
+  std::optional<ConcurrentSites> sites;
+  if (config.Export.ConcurrentSites >= 2) {
+    sites.emplace(
+        static_cast<size_t>(config.Export.ConcurrentSites),
+        [splitSize] { return reserveChunk(splitSize); }, pool);
+  }
+  // Exports the chunk as the site of the next mapping.
+  const auto exportChunk = [&] {
+    const Mapping& mapping = (*mappings)[mappingIdx];
+    if (sites) {
+      if (!startSite(*sites, config, mappingIdx, mapping, chunk, folders, pool)) {
+        report.interrupted = true;
+      }
+    } else {
+      exportSite(config, mappingIdx, mapping, chunk, folders, report);
+      // Emptied with its room kept: the next site's chunk fills it again.
+      releaseChunk(chunk, pool);
+    }
+    ++mappingIdx;
+  };
+  // Waits for the sites being exported side by side; their lines are out
+  // and their reports taken in once it returns.
+  const auto finishSites = [&] {
+    if (sites) report += sites->finish();
+  };
   while (std::optional<SnippetArticle> article = queue.take()) {
     if (stopped()) break;
     ++totalArticles;
     // Articles beyond the last mapping are counted and dropped at once:
     // nothing would ever read them.
-    if (mappingIdx >= endMapping) {
+    if (mappingIdx >= mappingEnd) {
       pool.giveBack(std::move(*article));
       continue;
     }
@@ -177,12 +255,9 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
     std::string().swap(article->RawSnippet);
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
-      exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
-      // Emptied with its room kept: the next site's chunk fills it again.
-      releaseChunk(chunk, pool);
-      ++mappingIdx;
+      exportChunk();
       if (report.interrupted) break;
-      if (!scope.wholeRun && mappingIdx >= endMapping) {
+      if (!scope.wholeRun && mappingIdx >= mappingEnd) {
         scopeDone = true;
         break;
       }
@@ -195,15 +270,20 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
   Status streamed = result.take();
   producer->join();
   // The stream's error when it was stopped says only that.
-  if (stopped()) return report;
-  if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
-
-  if (!chunk.empty() && mappingIdx < endMapping) {
-    exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
-    releaseChunk(chunk, pool);
-    ++mappingIdx;
-    if (report.interrupted) return report;
+  if (stopped()) {
+    finishSites();
+    return report;
   }
+  // The sites begun are completed first, as they would have been had each
+  // been exported before the run read on.
+  if (!streamed) {
+    finishSites();
+    fatal("Error streaming articles: " + streamed.error().message);
+  }
+
+  if (!chunk.empty() && mappingIdx < mappingEnd) exportChunk();
+  finishSites();
+  if (report.interrupted) return report;
   if (!scope.wholeRun) return report;
   for (; mappingIdx < mappings->size(); ++mappingIdx) {
     writeStdout("\n[" + (*mappings)[mappingIdx].Foldering + "] SKIPPED - no articles left\n");

@@ -20,6 +20,21 @@ struct RunReport {
   int64_t sitesFinished = 0;
 
   bool clean() const { return sitesFailed == 0 && !interrupted; }
+
+  // Adds the report of a later part of the run (sites exported side by
+  // side each have their own): every counter, with the later sites last.
+  RunReport& operator+=(const RunReport& later) {
+    pagesFailed += later.pagesFailed;
+    otherFilesFailed += later.otherFilesFailed;
+    sitesFailed += later.sitesFailed;
+    sitesRefused += later.sitesRefused;
+    sitesSharingFolder += later.sitesSharingFolder;
+    interrupted = interrupted || later.interrupted;
+    unfinishedSites.insert(unfinishedSites.end(), later.unfinishedSites.begin(),
+                           later.unfinishedSites.end());
+    sitesFinished += later.sitesFinished;
+    return *this;
+  }
 };
 
 // The exit status of a run that completed: 0 when clean, else 3.

@@ -13,6 +13,9 @@ struct ExportConfig {
   bool GenerateIndex = false;    // generate_index (carried, not read)
   bool GenerateAbout = false;    // generate_about (carried, not read)
   int64_t RelatedCount = 0;      // related_articles_count (carried, not read)
+  // concurrent_sites: how many sites are exported at the same time; below
+  // 2, one after another.
+  int64_t ConcurrentSites = 0;
 };
 
 struct MemoryConfig {

@@ -1,0 +1,218 @@
+// export.concurrent_sites: sites exported side by side print, exit and
+// write exactly what the same project exported one site at a time does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/cli_expect.h"
+#include "support/project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Project;
+using testing_support::RunResult;
+
+using Files = std::map<std::string, std::string>;
+
+// Sites of 100 articles (with two workers each) and a last one of 30; a
+// seed, so that every file is the same from run to run.
+void writeConfig(const Project& project, int concurrentSites) {
+  project.writeConfig(R"({"data_folder": "data", "export_folder": "export", "split_size": 100,
+      "worker_count": 2, "random_seed": 7, "memory": {"batch_size": 50},
+      "export": {"generate_sitemap": true, "concurrent_sites": )" +
+                      std::to_string(concurrentSites) + "}}");
+}
+
+void prepare(const Project& project, const std::vector<std::string>& folderings) {
+  project.write("templates/article.gohtml",
+                "{{.Title}}|{{range .RelatedArticles}}{{.Slug}} {{end}}|"
+                "{{range .AIBlocks}}{{.}}{{end}}");
+  project.write("templates/index.gohtml", "{{range .Articles}}{{.Slug}} {{end}}");
+  std::string csv = "bucket,foldering,name\n";
+  for (size_t i = 0; i < folderings.size(); ++i) {
+    csv += "bucket-" + std::to_string(i + 1) + "," + folderings[i] + ",Author\n";
+  }
+  project.write("CREATE.csv", csv);
+}
+
+Files exportedFiles(const Project& project) {
+  Files files;
+  if (!fs::exists(project.path("export"))) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(project.path("export"))) {
+    if (!entry.is_regular_file()) continue;
+    files[fs::relative(entry.path(), project.path("export")).generic_string()] =
+        testing_support::readFile(entry.path());
+  }
+  return files;
+}
+
+struct Outcome {
+  RunResult run;
+  Files files;
+};
+
+// A fatal line's time stamp differs from run to run: only its message is
+// compared.
+std::string withoutTimeStamp(const std::string& err) {
+  if (err.size() >= 20 && cli_expect::isTimeStamp(std::string_view(err).substr(0, 20))) {
+    return err.substr(20);
+  }
+  return err;
+}
+
+void expectSameOutcome(const Outcome& outcome, const Outcome& reference) {
+  EXPECT_EQ(outcome.run.status, reference.run.status);
+  EXPECT_EQ(outcome.run.out, reference.run.out);
+  EXPECT_EQ(withoutTimeStamp(outcome.run.err), withoutTimeStamp(reference.run.err));
+  EXPECT_EQ(outcome.files.size(), reference.files.size());
+  EXPECT_TRUE(outcome.files == reference.files);
+}
+
+TEST(ConcurrentSitesProgram, SitesSideBySidePrintExitAndWriteAsOneAtATime) {
+  // A dozen rows: a page that cannot be written, a refused row, a row
+  // writing an earlier row's folder (never at the same time as it), a last
+  // short site whose folder cannot be made and two rows left without
+  // articles. (The workers of one site tell their failures in the order
+  // they meet them, so only a site on one thread fails more than once.)
+  const std::vector<std::string> folderings = {
+      "site-1", "site-2", "../escape", "site-4",  "site-5",  "site-1", "site-7",
+      "site-8", "site-9", "site-10",   "site-11", "site-12", "site-13"};
+  Project project;
+  prepare(project, folderings);
+  project.addArticles("a.db", 1, 600);
+  project.addArticles("b.db", 601, 430);
+  const auto exportWith = [&](int concurrentSites) {
+    writeConfig(project, concurrentSites);
+    fs::remove_all(project.path("export"));
+    fs::create_directories(project.path("export/site-2/article-150.html"));
+    project.write("export/site-11", "a file where the site folder should be");
+    Outcome outcome{project.run(), {}};
+    outcome.files = exportedFiles(project);
+    return outcome;
+  };
+  const Outcome reference = exportWith(1);
+  ASSERT_EQ(reference.run.status, 3) << reference.run.err;
+  for (const char* expected :
+       {"[../escape] Bucket", "Warning: foldering ../escape is refused",
+        "Warning: foldering site-1 names the same folder as foldering site-1", "article-150.html",
+        "[site-11] Bucket: bucket-11 | Name: Author | Articles: 30", "[site-12] SKIPPED",
+        "[site-13] SKIPPED", "Total articles streamed: 1030"}) {
+    EXPECT_NE(reference.run.out.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(reference.run.err,
+            "Export incomplete: 31 pages and 3 other files failed in 4 sites (1 site was "
+            "refused) (1 site shares an earlier site's folder); the warnings above say which.\n");
+  for (int concurrentSites : {2, 5}) {
+    SCOPED_TRACE(concurrentSites);
+    expectSameOutcome(exportWith(concurrentSites), reference);
+  }
+}
+
+// With manifests and export.remove_stale, three sites side by side leave
+// the same manifests and remove the same files as one at a time: that case
+// belongs here once sites keep manifests.
+
+TEST(ConcurrentSitesProgram, AFailingDatabaseEndsTheRunAfterTheSameSites) {
+  Project project;
+  prepare(project, {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"});
+  // Seven whole sites stream before the second database fails; the last,
+  // short chunk is never exported.
+  project.addArticles("a.db", 1, 730);
+  project.write("data/b.db", "this is not a database, only text that fills a page");
+  const auto exportWith = [&](int concurrentSites) {
+    writeConfig(project, concurrentSites);
+    fs::remove_all(project.path("export"));
+    Outcome outcome{project.run(), {}};
+    outcome.files = exportedFiles(project);
+    return outcome;
+  };
+  const Outcome reference = exportWith(1);
+  EXPECT_EQ(reference.run.status, 1);
+  cli_expect::fatalLineStartingWith(reference.run.err,
+                                    "Error streaming articles: error querying database: ");
+  EXPECT_NE(reference.run.out.find("Export completed for bucket: bucket-7 (s7)"),
+            std::string::npos);
+  EXPECT_FALSE(project.exists("export/s8"));
+  for (int concurrentSites : {3, 8}) {
+    SCOPED_TRACE(concurrentSites);
+    expectSameOutcome(exportWith(concurrentSites), reference);
+  }
+}
+
+// The site named in each "[name] Bucket:" line of a run's output, in order,
+// with whether its closing line follows it.
+struct PrintedSite {
+  std::string name;
+  bool completed = false;
+};
+
+std::vector<PrintedSite> printedSites(const std::string& out) {
+  std::vector<PrintedSite> sites;
+  for (size_t at = out.find("\n["); at != std::string::npos; at = out.find("\n[", at + 1)) {
+    const size_t end = out.find(']', at);
+    const std::string name = out.substr(at + 2, end - at - 2);
+    if (out.compare(end, 10, "] Bucket: ") != 0) continue;
+    sites.push_back({name, false});
+  }
+  for (PrintedSite& site : sites) {
+    site.completed = out.find("Export completed for bucket: bucket-" + site.name.substr(1) + " (" +
+                              site.name + ")\n") != std::string::npos;
+  }
+  return sites;
+}
+
+TEST(ConcurrentSitesProgram, AStopPrintsTheFinishedSitesInTurnAndNamesEveryUnfinishedOne) {
+  const std::vector<std::string> rows = {"s1", "s2", "s3", "s4", "s5", "s6"};
+  Project project;
+  prepare(project, rows);
+  project.addArticles("a.db", 1, 600);
+  writeConfig(project, 3);
+  // Stopped as the second site to finish is done: others are in flight.
+  const RunResult stopped = project.runSeamed({"--at", "site-finished#2=SIGINT"});
+  ASSERT_EQ(stopped.status, 130) << stopped.err;
+  EXPECT_EQ(stopped.out.find("All exports completed!"), std::string::npos);
+
+  // The sites printed are the first rows, in order; all but the last
+  // printed are complete, and the last is complete or the first one the
+  // stop left unfinished.
+  const std::vector<PrintedSite> printed = printedSites(stopped.out);
+  ASSERT_FALSE(printed.empty()) << stopped.out;
+  ASSERT_LE(printed.size(), rows.size()) << stopped.out;
+  for (size_t i = 0; i < printed.size(); ++i) {
+    EXPECT_EQ(printed[i].name, rows[i]);
+    if (i + 1 < printed.size()) {
+      EXPECT_TRUE(printed[i].completed) << printed[i].name;
+    }
+  }
+  std::vector<std::string> unfinished;
+  for (const std::string& name : rows) {
+    const bool begun = project.exists("export/" + name);
+    const bool complete = project.exists("export/" + name + "/index.html");
+    if (begun && !complete) unfinished.push_back(name);
+  }
+  ASSERT_FALSE(unfinished.empty());
+  std::string named = unfinished.size() == 1 ? "site " : "sites ";
+  for (size_t i = 0; i < unfinished.size(); ++i) {
+    if (i > 0) named += i + 1 == unfinished.size() ? " and " : ", ";
+    named += unfinished[i];
+  }
+  EXPECT_EQ(stopped.err, "Export interrupted: " + named +
+                             (unfinished.size() == 1 ? " is" : " are") +
+                             " incomplete; run again to complete " +
+                             (unfinished.size() == 1 ? "it" : "them") + ".\n");
+  if (!printed.back().completed) {
+    EXPECT_EQ(printed.back().name, unfinished.front());
+  }
+
+  const RunResult again = project.run();
+  EXPECT_EQ(again.status, 0) << again.err;
+  for (const std::string& name : rows) {
+    EXPECT_TRUE(project.exists("export/" + name + "/index.html")) << name;
+  }
+}
+
+}  // namespace
