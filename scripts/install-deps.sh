@@ -7,8 +7,8 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3
-  rapidjson-dev libutf8proc-dev libmimalloc-dev
-  libxml2-utils time
+  rapidjson-dev libutf8proc-dev libmimalloc-dev libxxhash-dev
+  libxml2-utils time rclone
 )
 if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)

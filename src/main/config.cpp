@@ -65,11 +65,12 @@ class ConfigHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Con
                               {"storage_endpoint", FieldKind::String, &config.StorageEndpoint},
                               {"random_seed", FieldKind::Integer, &config.RandomSeed}})),
         export_(makeRecord(
-            "export.",
-            {{"generate_sitemap", FieldKind::Boolean, &config.Export.GenerateSitemap},
-             {"generate_index", FieldKind::Boolean, &config.Export.GenerateIndex},
-             {"generate_about", FieldKind::Boolean, &config.Export.GenerateAbout},
-             {"related_articles_count", FieldKind::Integer, &config.Export.RelatedCount}})),
+            "export.", {{"generate_sitemap", FieldKind::Boolean, &config.Export.GenerateSitemap},
+                        {"generate_index", FieldKind::Boolean, &config.Export.GenerateIndex},
+                        {"generate_about", FieldKind::Boolean, &config.Export.GenerateAbout},
+                        {"related_articles_count", FieldKind::Integer, &config.Export.RelatedCount},
+                        {"manifest", FieldKind::Boolean, &config.Export.Manifest},
+                        {"remove_stale", FieldKind::Boolean, &config.Export.RemoveStale}})),
         memory_(makeRecord("memory.",
                            {{"batch_size", FieldKind::Integer, &config.Memory.BatchSize}})) {}
 

@@ -16,6 +16,8 @@
 #include "base/thread_start.h"
 #include "database/stream.h"
 #include "exporter/exporter.h"
+#include "exporter/manifest.h"
+#include "exporter/run_mark.h"
 #include "main/mappings.h"
 
 namespace {
@@ -54,7 +56,14 @@ Chunk reserveChunk(int64_t splitSize) {
 bool refuseEscapingFoldering(const Config& config, const Mapping& mapping) {
   const std::string exportRoot = projectPath({config.ExportFolder});
   const std::string sitePath = projectPath({config.ExportFolder, mapping.Foldering});
-  if (pathWithin(exportRoot, sitePath)) return false;
+  if (pathWithin(exportRoot, sitePath)) {
+    // Nor may it lie among the manifests, which are never uploaded.
+    const std::string manifests = projectPath({config.ExportFolder, std::string(kManifestFolder)});
+    if (!pathWithin(folderIdentity(manifests), folderIdentity(sitePath))) return false;
+    writeStdout("Warning: foldering " + mapping.Foldering + " is refused: its folder " + sitePath +
+                " lies inside the folder of manifests " + manifests + "\n");
+    return true;
+  }
   writeStdout("Warning: foldering " + mapping.Foldering + " is refused: its folder " + sitePath +
               " lies outside the export folder " + (exportRoot.empty() ? "." : exportRoot) + "\n");
   return true;
@@ -95,8 +104,9 @@ void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping,
   }
   const bool shared = warnSharedFolder(config, mapping, folders);
   seams::reached("site-start");
-  std::unique_ptr<Exporter> exporter = NewExporter(config, mapping.Bucket, mapping.Foldering,
-                                                   mapping.Name, static_cast<int64_t>(mappingIdx));
+  std::unique_ptr<Exporter> exporter =
+      NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name,
+                  static_cast<int64_t>(mappingIdx), /*sharesFolder=*/shared);
   const SiteReport site = exporter->Run(chunk);
   report.pagesFailed += site.pagesFailed;
   report.otherFilesFailed += site.otherFilesFailed;
@@ -134,6 +144,8 @@ RunReport runExport(Config config, const std::string& createCsv) {
   writeStdout("Found " + std::to_string(mappings->size()) + " bucket mappings in " + createCsv +
               "\n");
   writeStdout("Streaming snippet articles from database...\n");
+  // The manifests of this run's sites carry its name.
+  const bool unmarked = keepsManifests(config) && (config.Export.Run = markRun(config)).empty();
 
   ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
   ResultChannel result;
@@ -148,6 +160,12 @@ RunReport runExport(Config config, const std::string& createCsv) {
   size_t mappingIdx = 0;
   int64_t totalArticles = 0;
   RunReport report;
+  // A run without its mark cannot be published: it counts as a failed file
+  // of the run's first site.
+  if (unmarked) {
+    ++report.otherFilesFailed;
+    ++report.sitesFailed;
+  }
   SiteFolders folders;
   // A stop is seen between two articles or after a site; the stream sees it
   // too and ends, and the run ends without its closing lines.

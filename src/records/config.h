@@ -13,6 +13,15 @@ struct ExportConfig {
   bool GenerateIndex = false;    // generate_index (carried, not read)
   bool GenerateAbout = false;    // generate_about (carried, not read)
   int64_t RelatedCount = 0;      // related_articles_count (carried, not read)
+  // manifest: keep a manifest of each site's files, and leave a file whose
+  // new bytes are already on disk alone.
+  bool Manifest = false;
+  // remove_stale: also remove the files a site's previous manifest lists
+  // that its run no longer produces; implies Manifest.
+  bool RemoveStale = false;
+  // Not a key: the name of the export run, which its manifests carry; set
+  // by the run when it starts.
+  std::string Run;
 };
 
 struct MemoryConfig {

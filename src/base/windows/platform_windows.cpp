@@ -261,6 +261,48 @@ PathStatus pathStatus(const std::string& path, bool) {
   return PathStatus{0, isFolder, !isFolder && !isLink && !isDevice};
 }
 
+namespace {
+
+// FILETIME counts 100 ns steps from 1601.
+int64_t nanosecondsSince1970(FILETIME time) {
+  constexpr int64_t kStepsFrom1601To1970 = 116444736000000000;
+  const int64_t steps =
+      (static_cast<int64_t>(time.dwHighDateTime) << 32) | static_cast<int64_t>(time.dwLowDateTime);
+  return (steps - kStepsFrom1601To1970) * 100;
+}
+
+FileStamp stampOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, FILETIME lastWrite) {
+  FileStamp stamp;
+  const DWORD notPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  stamp.isRegularFile = (attributes & notPlain) == 0;
+  stamp.size = (static_cast<int64_t>(sizeHigh) << 32) | static_cast<int64_t>(sizeLow);
+  stamp.modifiedNs = nanosecondsSince1970(lastWrite);
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp pathStamp(const std::string& path) {
+  if (path.empty()) return FileStamp{ENOENT, false, 0, 0};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return FileStamp{errnoFromSystem(GetLastError()), false, 0, 0};
+  }
+  return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                 data.ftLastWriteTime);
+}
+
+FileStamp openFileStamp(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) {
+    return FileStamp{EBADF, false, 0, 0};
+  }
+  return stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow,
+                 info.ftLastWriteTime);
+}
+
 bool hasExactName(const std::string& path) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &found,
