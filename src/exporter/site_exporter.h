@@ -124,7 +124,7 @@ class SiteExporter final : public Exporter {
 
   // What construction failed at, told once the site runs.
   SiteReport constructionReport_;
-  // Whether an earlier row's site was written into this site's folder.
+  // Whether another row's site is written into this site's folder.
   const bool sharesFolder_;
 
   // Run state.

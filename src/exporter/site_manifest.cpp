@@ -80,7 +80,7 @@ void SiteExporter::finishSiteFiles(std::span<const SnippetArticle> articles, Sit
     }
   }
 
-  // A folder an earlier row's site was written into holds that site's
+  // A folder that another row's site is written into holds that site's
   // files too: none of them is this site's to remove.
   if (config_.Export.RemoveStale && !sharesFolder_ && siteFiles_->hasPrevious()) {
     std::unordered_set<std::string> triedKeys;

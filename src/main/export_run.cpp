@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -90,10 +91,24 @@ bool warnSharedFolder(const Config& config, const Mapping& mapping, SiteFolders&
   return true;
 }
 
+// The folders that several rows name. The manifest found in one may be
+// another row's, so no row's site removes stale files there.
+std::set<std::string> foldersOfSeveralRows(const Config& config,
+                                           const std::vector<Mapping>& mappings) {
+  std::set<std::string> seen;
+  std::set<std::string> several;
+  for (const Mapping& mapping : mappings) {
+    std::string identity = folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}));
+    if (!seen.insert(identity).second) several.insert(std::move(identity));
+  }
+  return several;
+}
+
 // Exports one site and adds what it failed to produce to the report. A
 // stop asked for while it ran leaves it unfinished.
 void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
-                SiteFolders& folders, RunReport& report) {
+                SiteFolders& folders, const std::set<std::string>& sharedFolders,
+                RunReport& report) {
   writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
               " | Name: " + mapping.Name + " | Articles: " + std::to_string(chunk.size()) + "\n");
   if (refuseEscapingFoldering(config, mapping)) {
@@ -104,9 +119,10 @@ void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping,
   }
   const bool shared = warnSharedFolder(config, mapping, folders);
   seams::reached("site-start");
-  std::unique_ptr<Exporter> exporter =
-      NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name,
-                  static_cast<int64_t>(mappingIdx), /*sharesFolder=*/shared);
+  std::unique_ptr<Exporter> exporter = NewExporter(
+      config, mapping.Bucket, mapping.Foldering, mapping.Name, static_cast<int64_t>(mappingIdx),
+      sharedFolders.contains(
+          folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}))));
   const SiteReport site = exporter->Run(chunk);
   report.pagesFailed += site.pagesFailed;
   report.otherFilesFailed += site.otherFilesFailed;
@@ -167,6 +183,7 @@ RunReport runExport(Config config, const std::string& createCsv) {
     ++report.sitesFailed;
   }
   SiteFolders folders;
+  const std::set<std::string> sharedFolders = foldersOfSeveralRows(config, *mappings);
   // A stop is seen between two articles or after a site; the stream sees it
   // too and ends, and the run ends without its closing lines.
   const auto stopped = [&] {
@@ -188,7 +205,8 @@ RunReport runExport(Config config, const std::string& createCsv) {
     std::string().swap(article->RawSnippet);
     chunk.push_back(std::move(*article));
     if (static_cast<int64_t>(chunk.size()) >= splitSize) {
-      exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
+      exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, sharedFolders,
+                 report);
       // Emptied with its room kept: the next site's chunk fills it again.
       releaseChunk(chunk, pool);
       ++mappingIdx;
@@ -205,7 +223,7 @@ RunReport runExport(Config config, const std::string& createCsv) {
   if (!streamed) fatal("Error streaming articles: " + streamed.error().message);
 
   if (!chunk.empty() && mappingIdx < mappings->size()) {
-    exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, report);
+    exportSite(config, mappingIdx, (*mappings)[mappingIdx], chunk, folders, sharedFolders, report);
     releaseChunk(chunk, pool);
     ++mappingIdx;
     if (report.interrupted) return report;
