@@ -69,11 +69,11 @@ if ! diff -r -x .snipsite "$linux_export" "$windows_export" >"$work/diff"; then
   status=1
 fi
 # The manifests list the same files with the same sizes, hashes and types;
-# only the modification times are each system's own.
+# only the runs' names and the modification times are each system's own.
+own_times() { sed -e 's/"modified_ns": [0-9-]*/T/' -e 's/"run": "[0-9]*"/R/' "$1"; }
 for manifest in "$linux_export"/.snipsite/*/manifest.json; do
   other="$windows_export/.snipsite/$(basename "$(dirname "$manifest")")/manifest.json"
-  if ! diff <(sed 's/"modified_ns": [0-9-]*/T/' "$manifest") \
-    <(sed 's/"modified_ns": [0-9-]*/T/' "$other" 2>/dev/null) >"$work/diff"; then
+  if ! diff <(own_times "$manifest") <(own_times "$other" 2>/dev/null) >"$work/diff"; then
     echo "!! The manifests differ: $manifest"
     head -20 "$work/diff"
     status=1

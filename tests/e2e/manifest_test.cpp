@@ -18,14 +18,35 @@
 
 #include "support/project.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Project;
 
+// A file's modification time in nanoseconds since 1970, as finely as the
+// system keeps it (the C++ library of the Windows build gives whole
+// seconds only).
+int64_t modifiedNs(const fs::path& path) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.wstring().c_str(), GetFileExInfoStandard, &data)) return -1;
+  const int64_t steps = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                        data.ftLastWriteTime.dwLowDateTime;
+  return (steps - 116444736000000000) * 100;
+#else
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+}
+
 struct FileState {
   std::string bytes;
-  fs::file_time_type modified;
+  int64_t modified;
 };
 // Every file of the export folder but the manifests, by relative path.
 using Snapshot = std::map<std::string, FileState>;
@@ -41,7 +62,7 @@ Snapshot snapshot(const Project& project) {
     }
     if (!it->is_regular_file()) continue;
     files[fs::relative(it->path(), root).generic_string()] = {testing_support::readFile(it->path()),
-                                                              fs::last_write_time(it->path())};
+                                                              modifiedNs(it->path())};
   }
   return files;
 }
@@ -185,12 +206,6 @@ std::string xxh3Hex(const std::string& bytes) {
   return hex;
 }
 
-int64_t nanosecondsSince1970(fs::file_time_type time) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::file_clock::to_sys(time).time_since_epoch())
-      .count();
-}
-
 TEST(Manifest, ListsExactlyTheSiteFilesWithSizesHashesTypesAndTheRun) {
   Project project;
   prepare(project, 10, kManifestKey);
@@ -213,8 +228,7 @@ TEST(Manifest, ListsExactlyTheSiteFilesWithSizesHashesTypesAndTheRun) {
       const std::string bytes = testing_support::readFile(path);
       EXPECT_EQ(file["size"].GetInt64(), static_cast<int64_t>(bytes.size())) << name;
       EXPECT_EQ(std::string(file["hash"].GetString()), xxh3Hex(bytes)) << name;
-      EXPECT_EQ(file["modified_ns"].GetInt64(), nanosecondsSince1970(fs::last_write_time(path)))
-          << name;
+      EXPECT_EQ(file["modified_ns"].GetInt64(), modifiedNs(path)) << name;
       const std::string extension = path.extension().string();
       const std::map<std::string, std::string> types = {{".html", "text/html"},
                                                         {".xml", "text/xml"},
