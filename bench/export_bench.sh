@@ -15,6 +15,9 @@
 #     worker each), with its peak memory;
 #   - with EXPORT_BENCH_BASELINE naming another build's program, that
 #     program's sequential export, to tell what a change costs it.
+#   - with export.manifest and random_seed: the sequential export into an
+#     empty folder, which also hashes every file, and an identical
+#     re-export over it, which finds every file unchanged and writes none.
 # After one unmeasured export, they run in turn, EXPORT_BENCH_REPEAT rounds
 # (default 2), each after `sync` and a pause; the best time of each counts.
 #
@@ -44,6 +47,12 @@ trap cleanup EXIT
 cmake --build "$build" -j 2 --target snipsite export_project_bench export_floor_bench >/dev/null
 "$build/export_project_bench" "$project" "$articles" 5000 >/dev/null
 cd "$project"
+# The same project with the manifest kept and a seed, in a folder of its own.
+manifest_project="$work/manifest-project"
+mkdir -p "$manifest_project"
+for item in CREATE.csv data templates inject; do ln -sfn "$project/$item" "$manifest_project/$item"; done
+sed 's/"export":{/"random_seed":1,"export":{"manifest":true,/' "$project/config.json" \
+  >"$manifest_project/config.json"
 
 declare -A best peak user
 # Runs "$@" and keeps the best time and the highest peak memory under the
@@ -52,7 +61,7 @@ declare -A best peak user
 measure() {
   local name="$1" seconds kib cpu sys
   shift
-  [[ "$name" == re-* ]] || rm -rf "$project/export"
+  [[ "$name" == re-* ]] || rm -rf "$project/export" "$manifest_project/export"
   sync
   # The file system keeps just-deleted inodes aside for a few seconds; a run
   # started at once would create its files around them.
@@ -126,6 +135,12 @@ for ((round = 1; round <= repeat; round++)); do
   measure concurrent "$build/snipsite" -workers 1
   concurrent_sites ""
   if [[ -n "$baseline" ]]; then measure baseline "$baseline" -workers 1; fi
+  measure manifest env -C "$manifest_project" "$build/snipsite" -workers 1
+  measure re-manifest env -C "$manifest_project" "$build/snipsite" -workers 1
+  if [[ -n "$(find "$manifest_project/export" -type f -newer "$manifest_project/export/.snipsite/run.json" -not -path '*/.snipsite/*' -print -quit)" ]]; then
+    echo "export bench: the identical re-export with the manifest wrote files" >&2
+    exit 1
+  fi
 done
 
 files=$(wc -l <"$work/manifest.txt")
@@ -138,6 +153,7 @@ awk -v articles="$articles" -v files="$files" -v pages="$pages" -v bytes="$bytes
   -v sequser="${user[sequential]}" \
   -v sites="$sites" -v floorsites="${best[floor-sites]}" -v conc="${best[concurrent]}" \
   -v concpeak="${peak[concurrent]}" -v base="${best[baseline]:-}" -v cores="$cores" \
+  -v man="${best[manifest]}" -v reman="${best[re-manifest]}" \
   -v repeat="$repeat" 'BEGIN {
   printf "export bench: %d articles, %d files (%d html, %.1f KiB per file on average), best of %d\n",
     articles, files, pages, bytes / files / 1024, repeat
@@ -151,6 +167,10 @@ awk -v articles="$articles" -v files="$files" -v pages="$pages" -v bytes="$bytes
     reseq, reseq / seq
   printf "  parallel re-export:              %7.2f s  = %.2fx parallel    (target <= 1.15x)\n",
     repar, repar / par
+  printf "  export keeping the manifest:      %7.2f s  = %.2fx sequential  (%+.1f us per page)\n",
+    man, man / seq, (man - seq) * 1e6 / pages
+  printf "  identical re-export, manifest:    %7.2f s  = %.2fx sequential  (target well under 0.5x)\n",
+    reman, reman / seq
   printf "  user CPU of the sequential export: %.2f s = %.1f us per article  (target <= 12 us)\n",
     sequser, sequser * 1e6 / articles
   printf "  peak memory: sequential %.1f MiB, parallel %.1f MiB       (target < 64 MiB)\n",

@@ -21,6 +21,18 @@ if(NOT EXISTS "${rapidjson_root}/rapidjson")
 endif()
 set(RAPIDJSON_INCLUDE_DIR "${rapidjson_root}")
 
+# xxHash is used header-only, so the Linux package's one header serves too,
+# again without the rest of the Linux headers.
+set(xxhash_root "${CMAKE_BINARY_DIR}/xxhash-include")
+file(MAKE_DIRECTORY "${xxhash_root}")
+if(NOT EXISTS /usr/include/xxhash.h)
+  message(FATAL_ERROR "xxhash.h is missing: run scripts/install-windows-deps.sh (libxxhash-dev)")
+endif()
+if(NOT EXISTS "${xxhash_root}/xxhash.h")
+  file(CREATE_LINK /usr/include/xxhash.h "${xxhash_root}/xxhash.h" SYMBOLIC)
+endif()
+set(XXHASH_INCLUDE_DIR "${xxhash_root}")
+
 # Windows 10 APIs; the program needs only the system's own DLLs.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
 add_link_options(-static -static-libgcc -static-libstdc++)

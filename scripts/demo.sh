@@ -37,4 +37,6 @@ if [[ -n "$first" ]]; then
   echo "  xdg-open $first/index.html"
   echo "or serve them all and browse http://localhost:8000/$(basename "$first")/index.html:"
   echo "  python3 -m http.server --directory $export_dir 8000"
+  echo "To upload them to their buckets with an rclone remote (see Publishing in the README):"
+  echo "  scripts/publish.sh example REMOTE"
 fi

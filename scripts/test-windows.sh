@@ -63,11 +63,22 @@ fi
 # every page, sitemap, index page, robots.txt and script.
 linux_export="$work/linux/Zoë/café-sites/export"
 windows_export="$work/windows/Zoë/café-sites/export"
-if ! diff -r "$linux_export" "$windows_export" >"$work/diff"; then
+if ! diff -r -x .snipsite "$linux_export" "$windows_export" >"$work/diff"; then
   echo "!! The exported files differ:"
   head -20 "$work/diff"
   status=1
 fi
+# The manifests list the same files with the same sizes, hashes and types;
+# only the runs' names and the modification times are each system's own.
+own_times() { sed -e 's/"modified_ns": [0-9-]*/T/' -e 's/"run": "[0-9]*"/R/' "$1"; }
+for manifest in "$linux_export"/.snipsite/*/manifest.json; do
+  other="$windows_export/.snipsite/$(basename "$(dirname "$manifest")")/manifest.json"
+  if ! diff <(own_times "$manifest") <(own_times "$other" 2>/dev/null) >"$work/diff"; then
+    echo "!! The manifests differ: $manifest"
+    head -20 "$work/diff"
+    status=1
+  fi
+done
 pages=$(cd "$linux_export" && find . -name '*.html' ! -name index.html | wc -l)
 echo "   $pages pages and their sites' other files match"
 [[ $status == 0 ]] || exit 1

@@ -82,14 +82,20 @@ struct PathStatus {
 };
 PathStatus pathStatus(const std::string& path, bool followLinks = true);
 
-// A file's size and the time of its last change, in the system's finest
-// unit (nanoseconds since 1970 on POSIX systems, 100 ns since 1601 on
-// Windows); `error` is 0, or the errno value when the status is unreadable.
+// What a manifest keeps of a file to tell later whether it was changed:
+// its size and the moment of its last change, in nanoseconds since 1970
+// (as finely as the file system keeps it).
 struct FileStamp {
-  int error = 0;
+  int error = 0;  // 0, or the errno value of the failed query
+  bool isRegularFile = false;
   int64_t size = 0;
-  int64_t modified = 0;
+  int64_t modifiedNs = 0;
 };
+// Of a path, links not followed: a link is never a regular file.
+FileStamp pathStamp(const std::string& path);
+// Of an open file.
+FileStamp openFileStamp(int fd);
+// Of what a path names, links followed.
 FileStamp fileStamp(const std::string& path);
 
 // Whether the last element of an existing path is spelt exactly as the

@@ -37,7 +37,7 @@ Result<FileFingerprint> fingerprintFile(const std::string& path, size_t counterO
   if (stamp.error != 0) return fail(path + ": " + platform::systemMessage(stamp.error));
   Result<uint32_t> counter = headerNumber(path, counterOffset);
   if (!counter) return std::unexpected(counter.error());
-  return FileFingerprint{stamp.size, stamp.modified, *counter};
+  return FileFingerprint{stamp.size, stamp.modifiedNs, *counter};
 }
 
 }  // namespace

@@ -219,6 +219,6 @@ void SiteExporter::writeArticlePage(const std::string& slug, std::string_view pa
                 " is replaced by the site's index page\n");
     ++room.report.pagesFailed;
   }
-  if (!writeFileBuffered(outputPath, page)) ++room.report.pagesFailed;
+  if (!writeSiteFile(fileName, outputPath, page, 0666, room.produced)) ++room.report.pagesFailed;
   seams::reached("page-written");
 }

@@ -15,13 +15,14 @@
 
 std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
                                       const std::string& foldering, const std::string& authorName,
-                                      int64_t siteIndex) {
-  return std::make_unique<SiteExporter>(config, bucket, foldering, authorName, siteIndex);
+                                      int64_t siteIndex, bool sharesFolder) {
+  return std::make_unique<SiteExporter>(config, bucket, foldering, authorName, siteIndex,
+                                        sharesFolder);
 }
 
 SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
                            const std::string& foldering, const std::string& authorName,
-                           int64_t siteIndex)
+                           int64_t siteIndex, bool sharesFolder)
     : config_(config),
       bucket_(bucket),
       foldering_(foldering),
@@ -31,7 +32,8 @@ SiteExporter::SiteExporter(const Config& config, const std::string& bucket,
       seed_(config.RandomSeed != 0 ? static_cast<uint64_t>(config.RandomSeed)
                                    : unpredictableSeed()),
       siteIndex_(static_cast<uint64_t>(siteIndex)),
-      endpoint_(storageEndpoint(config)) {
+      endpoint_(storageEndpoint(config)),
+      sharesFolder_(sharesFolder) {
   std::string candidate = endpoint_ + "/" + bucket_;
 
   exportPath_ = projectPath({config_.ExportFolder, foldering_});
@@ -85,6 +87,15 @@ void warnCaseOnlySlugCollisions(std::span<const SnippetArticle> articles) {
 
 SiteReport SiteExporter::Run(std::span<const SnippetArticle> articles) {
   SiteReport report = constructionReport_;
+  if (config_.Export.Manifest || config_.Export.RemoveStale) {
+    // Read before any file of the site is written.
+    siteFiles_.emplace(SiteFiles::open(
+        SiteFilesPlace{
+            bucket_, foldering_, exportPath_,
+            inFolder(projectPath({config_.ExportFolder, std::string(kManifestFolder), foldering_}),
+                     kManifestFileName)},
+        report));
+  }
   warnCaseOnlySlugCollisions(articles);
   copyJsFiles(report);
   generateRobotsTxt(report);

@@ -35,7 +35,9 @@ class Exporter {
 
 // Never fails: problems print warnings and the exporter is returned anyway.
 // `siteIndex` is the site's CREATE.csv row (from 0): with random_seed set,
-// it and the seed decide every random draw of the site.
+// it and the seed decide every random draw of the site. `sharesFolder`
+// tells that another row names the same folder: the files there are not
+// this site's alone, so none is removed as stale.
 std::unique_ptr<Exporter> NewExporter(const Config& config, const std::string& bucket,
                                       const std::string& foldering, const std::string& authorName,
-                                      int64_t siteIndex = 0);
+                                      int64_t siteIndex = 0, bool sharesFolder = false);

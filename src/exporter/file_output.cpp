@@ -234,7 +234,8 @@ OpenFile openForWriteOver(const std::string& path, int mode) {
 
 }  // namespace
 
-bool writeFileReporting(const std::string& path, std::string_view content, int mode) {
+bool writeFileReporting(const std::string& path, std::string_view content, int mode,
+                        platform::FileStamp* stamp) {
   // A NUL byte would silently cut the name short at the system call.
   if (path.find('\0') != std::string::npos) {
     warnFile("create", path, fileError("open", path, EINVAL));
@@ -250,6 +251,7 @@ bool writeFileReporting(const std::string& path, std::string_view content, int m
   // content up to 64 KiB, and larger content passed straight through. So
   // the content goes to the file directly, without the copy into a buffer.
   Status written = writeOver(file, content, path);
+  if (stamp != nullptr) *stamp = platform::openFileStamp(file.fd);
   const int closeErr = platform::closeFile(file.fd) == 0 ? 0 : errno;
   // A full disk or an I/O error must not pass for a written file.
   if (!written) {
@@ -263,6 +265,7 @@ bool writeFileReporting(const std::string& path, std::string_view content, int m
   return true;
 }
 
-bool writeFileBuffered(const std::string& path, std::string_view content) {
-  return writeFileReporting(path, content, 0666);
+bool writeFileBuffered(const std::string& path, std::string_view content,
+                       platform::FileStamp* stamp) {
+  return writeFileReporting(path, content, 0666, stamp);
 }

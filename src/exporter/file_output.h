@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/platform.h"
 
 // "<op> <path>: <system message>", the way file errors print.
 Error fileError(std::string_view op, std::string_view path, int err);
@@ -53,8 +54,12 @@ int64_t writtenLength(int fd);
 // when the file cannot be created and "Warning: could not write file %s: %v"
 // when writing or closing it fails; returns true only when the file was
 // written whole. Safe to call from several threads at once, also for the
-// same path: the file then holds one caller's content whole.
-bool writeFileReporting(const std::string& path, std::string_view content, int mode);
+// same path: the file then holds one caller's content whole. With `stamp`,
+// a written file's size and modification time are put there, as the open
+// file tells them before it is closed.
+bool writeFileReporting(const std::string& path, std::string_view content, int mode,
+                        platform::FileStamp* stamp = nullptr);
 
 // Pages and index.html: writeFileReporting with permission 0666.
-bool writeFileBuffered(const std::string& path, std::string_view content);
+bool writeFileBuffered(const std::string& path, std::string_view content,
+                       platform::FileStamp* stamp = nullptr);

@@ -21,7 +21,7 @@ std::string indexSchema(std::string_view siteName, std::string_view baseURL) {
 
 }  // namespace
 
-void SiteExporter::generateIndex(RenderRoom& room, SiteReport& report) const {
+void SiteExporter::generateIndex(RenderRoom& room, SiteReport& report) {
   IndexData data;
   data.SiteName = siteName_;
   data.AuthorName = authorName_;
@@ -39,5 +39,7 @@ void SiteExporter::generateIndex(RenderRoom& room, SiteReport& report) const {
     ++report.otherFilesFailed;
     return;
   }
-  if (!writeFileBuffered(inFolder(exportPath_, "index.html"), *page)) ++report.otherFilesFailed;
+  if (!writeSiteFile("index.html", inFolder(exportPath_, "index.html"), *page, 0666, produced_)) {
+    ++report.otherFilesFailed;
+  }
 }

@@ -29,9 +29,10 @@ Status renameIntoPlace(const std::string& temporary, const std::string& path) {
 
 void discardTemporary(const std::string& temporary) { (void)platform::removeFile(temporary); }
 
-bool writeFileReplacing(const std::string& path, std::string_view content, int mode) {
+bool writeFileReplacing(const std::string& path, std::string_view content, int mode,
+                        platform::FileStamp* stamp) {
   if (path.find('\0') != std::string::npos || !replaceableByRename(path)) {
-    return writeFileReporting(path, content, mode);
+    return writeFileReporting(path, content, mode, stamp);
   }
   const std::string temporary = temporaryNameFor(path);
   const int fd = platform::createFile(temporary, /*readable=*/false, mode);
@@ -40,6 +41,8 @@ bool writeFileReplacing(const std::string& path, std::string_view content, int m
     return false;
   }
   Status written = FdSink(fd).write(content);
+  // A rename keeps the modification time.
+  if (stamp != nullptr) *stamp = platform::openFileStamp(fd);
   const int closeErr = platform::closeFile(fd) == 0 ? 0 : errno;
   Status done;
   if (!written) {

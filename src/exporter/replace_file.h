@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/platform.h"
 
 // Whether `path` can be replaced by renaming: nothing stands at the name,
 // or a plain file does. A link, a device or a folder there is written
@@ -28,5 +29,6 @@ void discardTemporary(const std::string& temporary);
 // Writes `content` as the whole file at `path` (created with `mode` before
 // the mask), under a temporary name renamed into place where the path
 // allows it, else in place. Warns like writeFileReporting, naming `path`,
-// and returns true only when the file was written whole.
-bool writeFileReplacing(const std::string& path, std::string_view content, int mode);
+// and returns true only when the file was written whole; `stamp` as there.
+bool writeFileReplacing(const std::string& path, std::string_view content, int mode,
+                        platform::FileStamp* stamp = nullptr);

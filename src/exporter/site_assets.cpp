@@ -43,7 +43,7 @@ std::string SiteExporter::generateHeaderInjection() const {
   return scripts;
 }
 
-void SiteExporter::copyJsFiles(SiteReport& report) const {
+void SiteExporter::copyJsFiles(SiteReport& report) {
   const std::string injectFolder = projectPath({config_.InjectFolder});
   for (std::string_view name : kScripts) {
     const std::string source = inFolder(injectFolder, name);
@@ -58,14 +58,19 @@ void SiteExporter::copyJsFiles(SiteReport& report) const {
     auto content = readWholeFile(source);
     if (!content) continue;
     seams::reached("script-copy");
-    if (!writeFileReplacing(destination, *content, 0644)) ++report.otherFilesFailed;
+    const auto copy = [&](platform::FileStamp* stamp) {
+      return writeFileReplacing(destination, *content, 0644, stamp);
+    };
+    const bool copied = siteFiles_ ? siteFiles_->write(name, destination, *content, produced_, copy)
+                                   : copy(nullptr);
+    if (!copied) ++report.otherFilesFailed;
   }
 }
 
-void SiteExporter::generateRobotsTxt(SiteReport& report) const {
+void SiteExporter::generateRobotsTxt(SiteReport& report) {
   // Rewritten on every run; it names sitemap.xml even when sitemaps are off.
   const std::string robots = "User-agent: *\nAllow: /\nSitemap: " + baseURL_ + "/sitemap.xml\n";
-  if (!writeFileReporting(inFolder(exportPath_, "robots.txt"), robots, 0644)) {
+  if (!writeSiteFile("robots.txt", inFolder(exportPath_, "robots.txt"), robots, 0644, produced_)) {
     ++report.otherFilesFailed;
   }
 }

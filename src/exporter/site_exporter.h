@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "base/serial_executor.h"
 #include "exporter/exporter.h"
 #include "exporter/related.h"
+#include "exporter/site_files.h"
 #include "exporter/sitemap.h"
 #include "exporter/worker_room.h"
 #include "records/config.h"
@@ -29,7 +31,7 @@ std::map<std::string, std::string> loadInjectFiles(const std::string& injectFold
 class SiteExporter final : public Exporter {
  public:
   SiteExporter(const Config& config, const std::string& bucket, const std::string& foldering,
-               const std::string& authorName, int64_t siteIndex = 0);
+               const std::string& authorName, int64_t siteIndex = 0, bool sharesFolder = false);
 
   SiteReport Run(std::span<const SnippetArticle> articles) override;
 
@@ -50,8 +52,8 @@ class SiteExporter final : public Exporter {
 
  private:
   // Site assets.
-  void copyJsFiles(SiteReport& report) const;
-  void generateRobotsTxt(SiteReport& report) const;
+  void copyJsFiles(SiteReport& report);
+  void generateRobotsTxt(SiteReport& report);
 
   // The pages of the chunk, the sitemap and the index, by `workerCount`
   // workers. One worker (a sequential run) renders on the calling thread
@@ -74,7 +76,7 @@ class SiteExporter final : public Exporter {
   // entry.
   void writePage(const std::string& slug, std::string_view content, SitemapFile* sitemapWriter,
                  WorkerRoom& room) const;
-  std::unique_ptr<SitemapFile> initSitemap(SiteReport& report) const;
+  std::unique_ptr<SitemapFile> initSitemap(SiteReport& report);
 
   // Writes one page file; a page missing or not whole afterwards (its
   // warning tells why) counts in room.report.
@@ -86,7 +88,16 @@ class SiteExporter final : public Exporter {
   Result<std::string> render(std::string_view name, const ArticleData& data,
                              RenderRoom& room) const;
   Result<std::string> render(std::string_view name, const IndexData& data, RenderRoom& room) const;
-  void generateIndex(RenderRoom& room, SiteReport& report) const;
+  void generateIndex(RenderRoom& room, SiteReport& report);
+
+  // Writes a whole file of the site (a page, the index, robots.txt) with
+  // permission `mode`; with the manifest kept, an unchanged file is left
+  // alone, and the file's entry goes into `produced`.
+  bool writeSiteFile(std::string_view name, const std::string& path, std::string_view content,
+                     int mode, ProducedFiles& produced) const;
+  // Once every file of a completed run is done: the files kept, the stale
+  // files removed when asked, and the new manifest.
+  void finishSiteFiles(std::span<const SnippetArticle> articles, SiteReport& report);
 
   // Pages rendered ahead of the one being written in a sequential run.
   static constexpr size_t kPagesAhead = 64;
@@ -113,7 +124,14 @@ class SiteExporter final : public Exporter {
 
   // What construction failed at, told once the site runs.
   SiteReport constructionReport_;
+  // Whether another row's site is written into this site's folder.
+  const bool sharesFolder_;
 
   // Run state.
   std::vector<ArticleMeta> firstArticles_;
+  // With export.manifest or export.remove_stale: the previous manifest, and
+  // the entries of the files the calling thread and every finished thread
+  // of the run wrote or left alone.
+  std::optional<SiteFiles> siteFiles_;
+  ProducedFiles produced_;
 };

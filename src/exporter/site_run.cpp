@@ -55,6 +55,12 @@ struct PageOutcome {
   std::string error;
 };
 
+void appendProduced(ProducedFiles& into, ProducedFiles& from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()),
+              std::make_move_iterator(from.end()));
+  from.clear();
+}
+
 }  // namespace
 
 void SiteExporter::runPages(std::span<const SnippetArticle> articles, int64_t workerCount,
@@ -79,6 +85,7 @@ void SiteExporter::runPages(std::span<const SnippetArticle> articles, int64_t wo
     // Written whatever export.generate_index says.
     generateIndex(indexRoom, report);
   }
+  finishSiteFiles(articles, report);
   if (workerCount > 1) {
     const int64_t batchSize = (n + workerCount - 1) / workerCount;
     writeStdout("  Parallel export completed: " + std::to_string(n) + " articles with " +
@@ -158,6 +165,7 @@ void SiteExporter::runSequential(std::span<const SnippetArticle> articles, SiteR
   }
   report += room.report;
   report += writerRoom.report;
+  appendProduced(produced_, writerRoom.produced);
   // Unfinished, a sitemap is dropped, which leaves the one before it.
   if (interrupt::requested() || !sitemap) return;
   if (!sitemap->finish()) ++report.otherFilesFailed;
@@ -229,7 +237,10 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t
       }
     }
   }
-  for (const WorkerRoom& room : rooms) report += room.report;
+  for (WorkerRoom& room : rooms) {
+    report += room.report;
+    appendProduced(produced_, room.produced);
+  }
 
   // In article order, whichever worker finished first.
   std::vector<std::string> allSitemapEntries;
@@ -244,16 +255,18 @@ void SiteExporter::runParallel(std::span<const SnippetArticle> articles, int64_t
   if (interrupt::requested()) return;
   // Only a site with pages gets a sitemap.
   if (!allSitemapEntries.empty() && config_.Export.GenerateSitemap) {
-    if (!writeSitemap(inFolder(exportPath_, "sitemap.xml"), allSitemapEntries)) {
+    if (!writeSitemap(inFolder(exportPath_, "sitemap.xml"), allSitemapEntries,
+                      siteFiles_ ? &*siteFiles_ : nullptr, &produced_)) {
       ++report.otherFilesFailed;
     }
   }
 }
 
-std::unique_ptr<SitemapFile> SiteExporter::initSitemap(SiteReport& report) const {
+std::unique_ptr<SitemapFile> SiteExporter::initSitemap(SiteReport& report) {
   // Sitemaps off: sitemap.xml is neither created nor touched.
   if (!config_.Export.GenerateSitemap) return nullptr;
   std::unique_ptr<SitemapFile> sitemap = SitemapFile::create(inFolder(exportPath_, "sitemap.xml"));
   if (!sitemap) ++report.otherFilesFailed;
+  if (sitemap && siteFiles_) sitemap->track(&*siteFiles_, &produced_);
   return sitemap;
 }

@@ -1,6 +1,7 @@
 #include "exporter/sitemap.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "base/console.h"
 #include "base/platform.h"
@@ -57,9 +58,19 @@ SitemapFile::~SitemapFile() {
   discardTemporary(writtenPath_);
 }
 
+void SitemapFile::track(const SiteFiles* files, ProducedFiles* produced) {
+  // Written in place, it is no plain file of the site to keep an entry of.
+  if (files == nullptr || inPlace()) return;
+  files_ = files;
+  produced_ = produced;
+  hasher_ = std::make_unique<ContentHasher>();
+  hasher_->add(kSitemapHead);
+}
+
 void SitemapFile::add(std::string_view pageURL) {
   line_.clear();
   appendSitemapEntry(line_, pageURL);
+  if (hasher_) hasher_->add(line_);
   // The writer keeps its first error and drops what follows; finish()
   // reports it.
   (void)writer_.WriteString(line_);
@@ -69,6 +80,12 @@ bool SitemapFile::finish() {
   if (fd_ < 0) return true;
   (void)writer_.WriteString(kSitemapTail);
   Status flushed = writer_.Flush();
+  platform::FileStamp stamp;
+  if (hasher_) {
+    hasher_->add(kSitemapTail);
+    // A rename keeps the modification time.
+    stamp = platform::openFileStamp(fd_);
+  }
   // Written over in place from its start, whatever an earlier, longer
   // sitemap left beyond the new end goes, also after a failed write.
   Status cut = inPlace() ? cutToLength(fd_, writtenLength(fd_), path_) : Status();
@@ -84,10 +101,21 @@ bool SitemapFile::finish() {
   }
   if (!inPlace()) {
     // Only a whole sitemap replaces the old one.
-    if (!problem.empty()) {
+    std::optional<ManifestEntry> same;
+    ContentDigest digest;
+    if (problem.empty() && hasher_) {
+      digest = hasher_->digest();
+      same = files_->unchanged("sitemap.xml", digest, path_);
+    }
+    if (!problem.empty() || same) {
+      // An unchanged sitemap keeps its file and its time.
       discardTemporary(writtenPath_);
     } else if (Status placed = renameIntoPlace(writtenPath_, path_); !placed) {
       problem = placed.error().message;
+    }
+    if (problem.empty() && hasher_) {
+      produced_->push_back(same ? std::move(*same)
+                                : SiteFiles::entryFor("sitemap.xml", std::move(digest), stamp));
     }
   }
   if (problem.empty()) return true;
@@ -95,9 +123,11 @@ bool SitemapFile::finish() {
   return false;
 }
 
-bool writeSitemap(const std::string& path, std::span<const std::string> pageURLs) {
+bool writeSitemap(const std::string& path, std::span<const std::string> pageURLs,
+                  const SiteFiles* files, ProducedFiles* produced) {
   std::unique_ptr<SitemapFile> file = SitemapFile::create(path);
   if (!file) return false;
+  file->track(files, produced);
   for (const std::string& url : pageURLs) file->add(url);
   return file->finish();
 }

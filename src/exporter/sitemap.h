@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "buffered/buffered.h"
+#include "exporter/content_hash.h"
+#include "exporter/site_files.h"
 
 // The XML declaration and the opening urlset tag.
 inline constexpr std::string_view kSitemapHead =
@@ -37,6 +39,11 @@ class SitemapFile {
   // Unfinished, it is dropped: the old sitemap stays.
   ~SitemapFile();
 
+  // Keeps the manifest: the sitemap's bytes are hashed as they are
+  // written, and finish() leaves a sitemap.xml that already holds them
+  // alone, listing the file in `produced` either way.
+  void track(const SiteFiles* files, ProducedFiles* produced);
+
   // Appends the entry line of one page URL (unescaped).
   void add(std::string_view pageURL);
 
@@ -56,8 +63,12 @@ class SitemapFile {
   FdSink sink_;
   bufferedWriter writer_;
   std::string line_;  // reused for each entry line
+  const SiteFiles* files_ = nullptr;
+  ProducedFiles* produced_ = nullptr;
+  std::unique_ptr<ContentHasher> hasher_;
 };
 
 // Writes a complete sitemap holding `pageURLs` in order; false when it
-// could not be written (a warning told why).
-bool writeSitemap(const std::string& path, std::span<const std::string> pageURLs);
+// could not be written (a warning told why). With `files`, as track().
+bool writeSitemap(const std::string& path, std::span<const std::string> pageURLs,
+                  const SiteFiles* files = nullptr, ProducedFiles* produced = nullptr);

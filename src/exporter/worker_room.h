@@ -12,6 +12,7 @@
 
 #include "exporter/exporter.h"
 #include "exporter/related.h"
+#include "exporter/site_files.h"
 #include "site/render_room.h"
 
 // The strings an article page's record owns, lent to one page after
@@ -36,4 +37,5 @@ struct alignas(64) WorkerRoom {
   std::vector<size_t> picks;         // the page's related list, as chunk positions
   std::vector<ArticleMeta> related;  // the page's related list
   SiteReport report;                 // what failed on this thread
+  ProducedFiles produced;            // the files this thread wrote or left alone
 };

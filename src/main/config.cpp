@@ -69,7 +69,9 @@ class ConfigHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Con
                         {"generate_index", FieldKind::Boolean, &config.Export.GenerateIndex},
                         {"generate_about", FieldKind::Boolean, &config.Export.GenerateAbout},
                         {"related_articles_count", FieldKind::Integer, &config.Export.RelatedCount},
-                        {"concurrent_sites", FieldKind::Integer, &config.Export.ConcurrentSites}})),
+                        {"concurrent_sites", FieldKind::Integer, &config.Export.ConcurrentSites},
+                        {"manifest", FieldKind::Boolean, &config.Export.Manifest},
+                        {"remove_stale", FieldKind::Boolean, &config.Export.RemoveStale}})),
         memory_(makeRecord("memory.",
                            {{"batch_size", FieldKind::Integer, &config.Memory.BatchSize}})) {}
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "base/thread_start.h"
 #include "database/stream.h"
 #include "exporter/exporter.h"
+#include "exporter/manifest.h"
+#include "exporter/run_mark.h"
 #include "main/concurrent_sites.h"
 #include "main/mappings.h"
 
@@ -56,7 +59,14 @@ Chunk reserveChunk(int64_t splitSize) {
 bool refuseEscapingFoldering(const Config& config, const Mapping& mapping) {
   const std::string exportRoot = projectPath({config.ExportFolder});
   const std::string sitePath = projectPath({config.ExportFolder, mapping.Foldering});
-  if (pathWithin(exportRoot, sitePath)) return false;
+  if (pathWithin(exportRoot, sitePath)) {
+    // Nor may it lie among the manifests, which are never uploaded.
+    const std::string manifests = projectPath({config.ExportFolder, std::string(kManifestFolder)});
+    if (!pathWithin(folderIdentity(manifests), folderIdentity(sitePath))) return false;
+    writeStdout("Warning: foldering " + mapping.Foldering + " is refused: its folder " + sitePath +
+                " lies inside the folder of manifests " + manifests + "\n");
+    return true;
+  }
   writeStdout("Warning: foldering " + mapping.Foldering + " is refused: its folder " + sitePath +
               " lies outside the export folder " + (exportRoot.empty() ? "." : exportRoot) + "\n");
   return true;
@@ -82,18 +92,35 @@ bool warnSharedFolder(const Mapping& mapping, const std::string& identity, SiteF
   return true;
 }
 
+// The folders that several rows name. The manifest found in one may be
+// another row's, so no row's site removes stale files there.
+std::set<std::string> foldersOfSeveralRows(const Config& config,
+                                           const std::vector<Mapping>& mappings) {
+  std::set<std::string> seen;
+  std::set<std::string> several;
+  for (const Mapping& mapping : mappings) {
+    std::string identity = folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}));
+    if (!seen.insert(identity).second) several.insert(std::move(identity));
+  }
+  return several;
+}
+
 // How a site begins: decided in CREATE.csv order, on the run's thread,
 // whether or not sites are exported side by side.
 struct SiteOpening {
   bool refused = false;  // its folder lies outside the export folder
   bool shared = false;   // an earlier row's site was written into its folder
-  std::string folder;    // the folder's identity
+  // Some row of the run, earlier or later, names its folder too: the
+  // manifest found there may be that row's, so no stale file is removed.
+  bool severalRows = false;
+  std::string folder;  // the folder's identity
 };
 
 // Prints the site's line and the warnings about its folder. A refused
 // site is complete here.
 SiteOpening openSite(const Config& config, const Mapping& mapping, size_t articles,
-                     SiteFolders& folders, RunReport& report) {
+                     SiteFolders& folders, const std::set<std::string>& severalRows,
+                     RunReport& report) {
   writeStdout("\n[" + mapping.Foldering + "] Bucket: " + mapping.Bucket +
               " | Name: " + mapping.Name + " | Articles: " + std::to_string(articles) + "\n");
   SiteOpening opening;
@@ -106,21 +133,23 @@ SiteOpening openSite(const Config& config, const Mapping& mapping, size_t articl
   }
   opening.folder = folderIdentity(projectPath({config.ExportFolder, mapping.Foldering}));
   opening.shared = warnSharedFolder(mapping, opening.folder, folders);
+  opening.severalRows = severalRows.contains(opening.folder);
   return opening;
 }
 
 // Builds the site of an opened row and adds what it failed to produce to
 // the report. A stop asked for while it ran leaves it unfinished.
 void buildSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
-               bool shared, RunReport& report) {
+               const SiteOpening& opening, RunReport& report) {
   seams::reached("site-start");
-  std::unique_ptr<Exporter> exporter = NewExporter(config, mapping.Bucket, mapping.Foldering,
-                                                   mapping.Name, static_cast<int64_t>(mappingIdx));
+  std::unique_ptr<Exporter> exporter =
+      NewExporter(config, mapping.Bucket, mapping.Foldering, mapping.Name,
+                  static_cast<int64_t>(mappingIdx), opening.severalRows);
   const SiteReport site = exporter->Run(chunk);
   report.pagesFailed += site.pagesFailed;
   report.otherFilesFailed += site.otherFilesFailed;
-  if (shared) ++report.sitesSharingFolder;
-  if (!site.clean() || shared) ++report.sitesFailed;
+  if (opening.shared) ++report.sitesSharingFolder;
+  if (!site.clean() || opening.shared) ++report.sitesFailed;
   if (interrupt::requested()) {
     report.interrupted = true;
     report.unfinishedSites.push_back(mapping.Foldering);
@@ -132,10 +161,10 @@ void buildSite(const Config& config, size_t mappingIdx, const Mapping& mapping, 
 
 // Exports one site and adds what it failed to produce to the report.
 void exportSite(const Config& config, size_t mappingIdx, const Mapping& mapping, const Chunk& chunk,
-                SiteFolders& folders, RunReport& report) {
-  const SiteOpening opening = openSite(config, mapping, chunk.size(), folders, report);
+                SiteFolders& folders, const std::set<std::string>& severalRows, RunReport& report) {
+  const SiteOpening opening = openSite(config, mapping, chunk.size(), folders, severalRows, report);
   if (opening.refused) return;
-  buildSite(config, mappingIdx, mapping, chunk, opening.shared, report);
+  buildSite(config, mappingIdx, mapping, chunk, opening, report);
 }
 
 // Releases a finished chunk, so that memory does not pile up from site to
@@ -150,23 +179,24 @@ void releaseChunk(Chunk& chunk, ArticlePool& pool) {
 // being exported; its lines are held until theirs are out. Returns false
 // when a stop came while it waited for its turn: it is then not begun.
 bool startSite(ConcurrentSites& sites, const Config& config, size_t mappingIdx,
-               const Mapping& mapping, Chunk& chunk, SiteFolders& folders, ArticlePool& pool) {
+               const Mapping& mapping, Chunk& chunk, SiteFolders& folders,
+               const std::set<std::string>& severalRows, ArticlePool& pool) {
   RunReport opened;
   SiteOpening opening;
   {
     HoldStdout hold(&sites.open());
-    opening = openSite(config, mapping, chunk.size(), folders, opened);
+    opening = openSite(config, mapping, chunk.size(), folders, severalRows, opened);
   }
   if (opening.refused) {
     sites.close(std::move(opened));
     releaseChunk(chunk, pool);
     return true;
   }
-  return sites.start(opening.folder, chunk,
-                     [&config, mappingIdx, &mapping, shared = opening.shared](const Chunk& articles,
-                                                                              RunReport& report) {
-                       buildSite(config, mappingIdx, mapping, articles, shared, report);
-                     });
+  return sites.start(
+      opening.folder, chunk,
+      [&config, mappingIdx, &mapping, opening](const Chunk& articles, RunReport& report) {
+        buildSite(config, mappingIdx, mapping, articles, opening, report);
+      });
 }
 
 }  // namespace
@@ -188,6 +218,8 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
   }
   const size_t mappingEnd = std::min(
       mappings->size(), scope.firstMapping + std::min(scope.mappingCount, mappings->size()));
+  // The manifests of this run's sites carry its name.
+  const bool unmarked = keepsManifests(config) && (config.Export.Run = markRun(config)).empty();
 
   ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
   ResultChannel result;
@@ -206,7 +238,14 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
   int64_t totalArticles = 0;
   bool scopeDone = false;
   RunReport report;
+  // A run without its mark cannot be published: it counts as a failed file
+  // of the run's first site.
+  if (unmarked) {
+    ++report.otherFilesFailed;
+    ++report.sitesFailed;
+  }
   SiteFolders folders;
+  const std::set<std::string> severalRows = foldersOfSeveralRows(config, *mappings);
   // A stop is seen between two articles or after a site; the stream sees it
   // too and ends, and the run ends without its closing lines.
   const auto stopped = [&] {
@@ -226,11 +265,11 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
   const auto exportChunk = [&] {
     const Mapping& mapping = (*mappings)[mappingIdx];
     if (sites) {
-      if (!startSite(*sites, config, mappingIdx, mapping, chunk, folders, pool)) {
+      if (!startSite(*sites, config, mappingIdx, mapping, chunk, folders, severalRows, pool)) {
         report.interrupted = true;
       }
     } else {
-      exportSite(config, mappingIdx, mapping, chunk, folders, report);
+      exportSite(config, mappingIdx, mapping, chunk, folders, severalRows, report);
       // Emptied with its room kept: the next site's chunk fills it again.
       releaseChunk(chunk, pool);
     }

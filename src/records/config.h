@@ -16,6 +16,15 @@ struct ExportConfig {
   // concurrent_sites: how many sites are exported at the same time; below
   // 2, one after another.
   int64_t ConcurrentSites = 0;
+  // manifest: keep a manifest of each site's files, and leave a file whose
+  // new bytes are already on disk alone.
+  bool Manifest = false;
+  // remove_stale: also remove the files a site's previous manifest lists
+  // that its run no longer produces; implies Manifest.
+  bool RemoveStale = false;
+  // Not a key: the name of the export run, which its manifests carry; set
+  // by the run when it starts.
+  std::string Run;
 };
 
 struct MemoryConfig {

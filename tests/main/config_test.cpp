@@ -12,7 +12,8 @@ TEST(DecodeConfigTest, ReadsEveryField) {
     "split_size": 300, "worker_count": 4, "template": "modern",
     "export_folder": "out", "data_folder": "data", "inject_folder": "inject",
     "export": {"generate_sitemap": true, "generate_index": true, "generate_about": true,
-               "related_articles_count": 6, "concurrent_sites": 8},
+               "related_articles_count": 6, "concurrent_sites": 8, "manifest": true,
+               "Remove_Stale": true},
     "memory": {"batch_size": 1000},
     "storage_endpoint": "https://objects.example", "random_seed": -42
   })");
@@ -28,6 +29,8 @@ TEST(DecodeConfigTest, ReadsEveryField) {
   EXPECT_TRUE(config->Export.GenerateAbout);
   EXPECT_EQ(config->Export.RelatedCount, 6);
   EXPECT_EQ(config->Export.ConcurrentSites, 8);
+  EXPECT_TRUE(config->Export.Manifest);
+  EXPECT_TRUE(config->Export.RemoveStale);
   EXPECT_EQ(config->Memory.BatchSize, 1000);
   EXPECT_EQ(config->StorageEndpoint, "https://objects.example");
   EXPECT_EQ(config->RandomSeed, -42);

@@ -145,11 +145,35 @@ PathStatus pathStatus(const std::string& path, bool followLinks) {
   return PathStatus{0, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)};
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.isRegularFile = S_ISREG(st.st_mode);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                     static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp pathStamp(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return FileStamp{errno, false, 0, 0};
+  return stampOf(st);
+}
+
+FileStamp openFileStamp(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileStamp{errno, false, 0, 0};
+  return stampOf(st);
+}
+
 FileStamp fileStamp(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return FileStamp{errno, 0, 0};
-  return FileStamp{0, static_cast<int64_t>(st.st_size),
-                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  if (::stat(path.c_str(), &st) != 0) return FileStamp{errno, false, 0, 0};
+  return stampOf(st);
 }
 
 bool hasExactName(const std::string&) { return true; }

@@ -265,15 +265,65 @@ PathStatus pathStatus(const std::string& path, bool) {
   return PathStatus{0, isFolder, !isFolder && !isLink && !isDevice};
 }
 
-FileStamp fileStamp(const std::string& path) {
+namespace {
+
+// FILETIME counts 100 ns steps from 1601.
+int64_t nanosecondsSince1970(FILETIME time) {
+  constexpr int64_t kStepsFrom1601To1970 = 116444736000000000;
+  const int64_t steps =
+      (static_cast<int64_t>(time.dwHighDateTime) << 32) | static_cast<int64_t>(time.dwLowDateTime);
+  return (steps - kStepsFrom1601To1970) * 100;
+}
+
+FileStamp stampOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, FILETIME lastWrite) {
+  FileStamp stamp;
+  const DWORD notPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  stamp.isRegularFile = (attributes & notPlain) == 0;
+  stamp.size = (static_cast<int64_t>(sizeHigh) << 32) | static_cast<int64_t>(sizeLow);
+  stamp.modifiedNs = nanosecondsSince1970(lastWrite);
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp pathStamp(const std::string& path) {
+  if (path.empty()) return FileStamp{ENOENT, false, 0, 0};
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (path.empty() || !GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
-    return FileStamp{path.empty() ? ENOENT : errnoFromSystem(GetLastError()), 0, 0};
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return FileStamp{errnoFromSystem(GetLastError()), false, 0, 0};
   }
-  const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  const uint64_t modified = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                            data.ftLastWriteTime.dwLowDateTime;
-  return FileStamp{0, static_cast<int64_t>(size), static_cast<int64_t>(modified)};
+  return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                 data.ftLastWriteTime);
+}
+
+FileStamp openFileStamp(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) {
+    return FileStamp{EBADF, false, 0, 0};
+  }
+  return stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow,
+                 info.ftLastWriteTime);
+}
+
+FileStamp fileStamp(const std::string& path) {
+  // Opened for no access at all, so that a link leads to what it names.
+  const HANDLE file =
+      path.empty() ? INVALID_HANDLE_VALUE
+                   : CreateFileW(wide(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return FileStamp{path.empty() ? ENOENT : errnoFromSystem(GetLastError()), false, 0, 0};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool read = GetFileInformationByHandle(file, &info) != 0;
+  const DWORD error = read ? 0 : GetLastError();
+  CloseHandle(file);
+  if (!read) return FileStamp{errnoFromSystem(error), false, 0, 0};
+  return stampOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow,
+                 info.ftLastWriteTime);
 }
 
 bool hasExactName(const std::string& path) {
