@@ -13,9 +13,10 @@ packages=(
 if [[ "${SNIPSITE_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
-# Only the one-machine Slurm cluster of scripts/test-slurm.sh needs these.
+# Only the one-machine Slurm cluster of scripts/test-slurm.sh needs these
+# (and rclone, with which its tasks publish their sites).
 if [[ "${SNIPSITE_SLURM_DEPS:-0}" == 1 ]]; then
-  packages+=(slurmctld slurmd slurm-client munge)
+  packages+=(slurmctld slurmd slurm-client munge rclone)
 fi
 # SQLite's amalgamation comes as a registry package through npm, so every
 # build needs npm; bring it only when absent. The example project's

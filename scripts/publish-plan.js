@@ -4,7 +4,8 @@
 // each row it passes over and why. Reads the project as the program does:
 // config.json keys exactly or else regardless of letter case, paths below
 // the project root, CREATE.csv's header cells lower-cased and trimmed, the
-// rightmost of two equal ones counting, values trimmed.
+// rightmost of two equal ones counting, values trimmed. Folderings given
+// after the CSV limit it to their rows.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -72,8 +73,8 @@ function readJson(file) {
   }
 }
 
-const [root, createCsv = 'CREATE.csv'] = process.argv.slice(2);
-if (!root) fail('usage: publish-plan.js PROJECT [CREATE_CSV]');
+const [root, createCsv = 'CREATE.csv', ...onlySites] = process.argv.slice(2);
+if (!root) fail('usage: publish-plan.js PROJECT [CREATE_CSV [FOLDERING...]]');
 const config = readJson(path.join(root, 'config.json'));
 if (config === undefined) fail(`cannot read ${path.join(root, 'config.json')}`);
 const exportFolder = path.join(root, field(config, 'export_folder') || '');
@@ -102,10 +103,18 @@ if (column.bucket === undefined || column.foldering === undefined) {
   fail('CREATE.csv lacks a bucket or foldering column');
 }
 
+// A site asked for by name must be a row: a misspelt one would otherwise
+// leave its bucket unpublished without a word.
+const rowFolderings = new Set(records.slice(1).map((r) => (r[column.foldering] || '').trim()));
+const unknown = onlySites.filter((site) => !rowFolderings.has(site));
+if (unknown.length > 0) fail(`no row of ${createCsv} has foldering ${unknown.join(', ')}`);
+const only = new Set(onlySites);
+
 let published = 0;
 records.slice(1).forEach((record, i) => {
   const bucket = (record[column.bucket] || '').trim();
   const foldering = (record[column.foldering] || '').trim();
+  if (only.size > 0 && !only.has(foldering)) return;
   const row = `row ${i + 1} (${foldering})`;
   const manifest = readJson(path.join(exportFolder, '.snipsite', foldering, 'manifest.json'));
   if (manifest === undefined) {

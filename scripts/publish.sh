@@ -11,12 +11,16 @@
 # this script never reads or prints them.
 #
 #   scripts/publish.sh [--cache-control VALUE] [--create-csv FILE] [--dry-run]
-#                      PROJECT REMOTE [-- RCLONE_OPTIONS...]
+#                      [--site FOLDERING]... PROJECT REMOTE [--site FOLDERING]...
+#                      [-- RCLONE_OPTIONS...]
 #
 # --cache-control  the Cache-Control header of every uploaded object
 #                  (default "public, max-age=3600"; "" sends none)
 # --create-csv     the site list inside PROJECT (default CREATE.csv)
 # --dry-run        show what would be sent and deleted, change nothing
+# --site           publish only the row of this foldering (repeatable; the
+#                  options may also follow PROJECT REMOTE, so that a task of
+#                  a batch can append its own sites to a fixed command)
 # After "--", options for every rclone call (for example -v, --s3-acl).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,26 +33,23 @@ usage() {
 cache_control="public, max-age=3600"
 create_csv="CREATE.csv"
 dry_run=()
+sites=()
+positionals=()
+extra=()
 while (($# > 0)); do
   case "$1" in
     --cache-control) (($# >= 2)) || usage; cache_control="$2"; shift 2 ;;
     --create-csv) (($# >= 2)) || usage; create_csv="$2"; shift 2 ;;
     --dry-run) dry_run=(--dry-run); shift ;;
-    --) break ;;
+    --site) (($# >= 2)) || usage; sites+=("$2"); shift 2 ;;
+    --) shift; extra=("$@"); break ;;
     -*) usage ;;
-    *) break ;;
+    *) positionals+=("$1"); shift ;;
   esac
 done
-(($# >= 2)) || usage
-project="$1"
-remote="${2%:}"
-shift 2
-extra=()
-if (($# > 0)); then
-  [[ "$1" == "--" ]] || usage
-  shift
-  extra=("$@")
-fi
+((${#positionals[@]} == 2)) || usage
+project="${positionals[0]}"
+remote="${positionals[1]%:}"
 
 command -v rclone >/dev/null 2>&1 || { echo "publish: rclone is not installed" >&2; exit 1; }
 command -v node >/dev/null 2>&1 || { echo "publish: node is not installed" >&2; exit 1; }
@@ -56,7 +57,7 @@ command -v node >/dev/null 2>&1 || { echo "publish: node is not installed" >&2; 
 headers=()
 if [[ -n "$cache_control" ]]; then headers=(--header-upload "Cache-Control: $cache_control"); fi
 
-plan="$(node "$here/publish-plan.js" "$project" "$create_csv")"
+plan="$(node "$here/publish-plan.js" "$project" "$create_csv" "${sites[@]}")"
 status=0
 while IFS=$'\t' read -r bucket folder; do
   echo "Publishing $folder to $remote:$bucket"

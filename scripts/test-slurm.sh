@@ -19,7 +19,7 @@ if [[ $(id -u) != 0 ]]; then
   echo "test-slurm: the daemons are started as root; run as root" >&2
   exit 1
 fi
-for program in munged slurmctld slurmd sbatch; do
+for program in munged slurmctld slurmd sbatch rclone node; do
   command -v "$program" >/dev/null || PATH="$PATH:/usr/sbin"
   command -v "$program" >/dev/null || {
     echo "test-slurm: $program is missing (SNIPSITE_SLURM_DEPS=1 scripts/install-deps.sh)" >&2
@@ -105,7 +105,33 @@ echo "Slurm is up: node $host with $(nproc) CPUs"
 # without blank lines (each task's output begins at its first site).
 site_lines() { sed -n '/^\[/,$p' "$1" | sed '/SKIPPED - no articles left$/,$d; /^Total articles streamed/,$d' | grep -v '^$' || true; }
 
-# One project, exported once by snipsite and once as a job of $tasks tasks.
+# The manifests of an export folder, each without its run's name and its
+# files' modification times, which differ from run to run; a manifest that
+# does not carry the name in run.json is shown as such.
+manifests() {
+  node - "$1/.snipsite" <<'JS'
+const fs = require('fs');
+const path = require('path');
+const folder = process.argv[2];
+if (!fs.existsSync(folder)) process.exit(0);
+const run = JSON.parse(fs.readFileSync(path.join(folder, 'run.json'), 'utf8')).run;
+const walk = (dir) => fs.readdirSync(dir, {withFileTypes: true}).sort((a, b) => (a.name < b.name ? -1 : 1))
+  .forEach((entry) => {
+    const file = path.join(dir, entry.name);
+    if (entry.isDirectory()) return walk(file);
+    if (entry.name !== 'manifest.json') return;
+    const manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
+    if (manifest.run !== run) console.log(`${file}: not of the run in run.json`);
+    delete manifest.run;
+    manifest.files.forEach((f) => delete f.modified_ns);
+    console.log(path.relative(folder, file), JSON.stringify(manifest));
+  });
+walk(folder);
+JS
+}
+
+# One project, exported once by snipsite and once as a job of $tasks tasks
+# (with SNIPSITE_PUBLISH, if set, passed on to every task).
 check_project() {
   local name="$1" project="$2"
   cp -r "$project" "$tmp/$name-one"
@@ -114,9 +140,14 @@ check_project() {
   "$root/scripts/slurm/submit.sh" -n "$tasks" -p "$project" -b "$batch" >"$tmp/$name-job.out"
   echo "$name: $tasks tasks ran in $((SECONDS - started)) s"
   sed -n 's/^\(Task [0-9]*: exit status .*\)$/  \1/p' "$tmp/$name-job.out"
-  if ! diff -r "$tmp/$name-one/export" "$project/export" >/dev/null; then
+  if ! diff -r --exclude=.snipsite "$tmp/$name-one/export" "$project/export" >/dev/null; then
     echo "test-slurm: $name: the tasks' files differ from the one-process export" >&2
-    diff -rq "$tmp/$name-one/export" "$project/export" | head >&2
+    diff -rq --exclude=.snipsite "$tmp/$name-one/export" "$project/export" | head >&2
+    exit 1
+  fi
+  if ! diff <(manifests "$tmp/$name-one/export") <(manifests "$project/export") >/dev/null; then
+    echo "test-slurm: $name: the tasks' manifests differ from the one-process export's" >&2
+    diff <(manifests "$tmp/$name-one/export") <(manifests "$project/export") | head -c 2000 >&2
     exit 1
   fi
   local joined="$tmp/$name-tasks.lines"
@@ -135,7 +166,41 @@ cp -r "$root/example" "$tmp/example"
 rm -rf "$tmp/example/export" "$tmp/example/data"
 "$root/scripts/example-data.sh" "$tmp/example/data" >/dev/null
 sed -i 's/"split_size": 100,/"split_size": 100,\n  "random_seed": 31,/' "$tmp/example/config.json"
+grep -q '"manifest": true' "$tmp/example/config.json" || {
+  echo "test-slurm: the example no longer keeps manifests" >&2
+  exit 1
+}
+# Each task publishes its own sites to a folder remote, as soon as it ends.
+remote="$tmp/remote"
+mkdir -p "$remote"
+export RCLONE_CONFIG="$tmp/rclone.conf" RCLONE_CONFIG_SITES_TYPE=alias \
+  RCLONE_CONFIG_SITES_REMOTE="$remote"
+export SNIPSITE_PUBLISH="$root/scripts/publish.sh --cache-control 'public, max-age=60' . sites"
 check_project example "$tmp/example"
+unset SNIPSITE_PUBLISH
+published=0
+while IFS=, read -r bucket foldering _; do
+  if ! diff -r "$tmp/example/export/$foldering" "$remote/$bucket" >/dev/null; then
+    echo "test-slurm: example: bucket $bucket does not hold exactly site $foldering's files" >&2
+    diff -rq "$tmp/example/export/$foldering" "$remote/$bucket" | head >&2
+    exit 1
+  fi
+  published=$((published + 1))
+done < <(tail -n +2 "$tmp/example/CREATE.csv" | tr -d '\r')
+if [[ $(find "$remote" -mindepth 1 -maxdepth 1 | wc -l) != "$published" ]]; then
+  echo "test-slurm: example: the remote holds other buckets than the $published sites'" >&2
+  ls "$remote" >&2
+  exit 1
+fi
+# After the batch, publishing the whole project finds the batch's sites
+# finished and already sent.
+if ! "$root/scripts/publish.sh" "$tmp/example" sites -- -v >"$tmp/publish.out" 2>&1 ||
+  grep -E 'INFO  : .*: (Copied|Deleted)' "$tmp/publish.out"; then
+  echo "test-slurm: example: publishing after the batch failed or sent again what its tasks sent" >&2
+  tail "$tmp/publish.out" >&2
+  exit 1
+fi
+echo "example: each task published its sites: $published buckets hold exactly their files"
 
 # 20,000 articles in two databases, 20 sites of 1,000 and a row skipped.
 gen="$tmp/generated"

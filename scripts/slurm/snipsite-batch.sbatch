@@ -13,9 +13,12 @@
 #   SNIPSITE_FLAGS    further flags of the run verb, such as "-workers 8"
 #   SNIPSITE_LOGS     a shared folder for each task's output and exit status
 #                     (default: snipsite-logs in the working folder)
-#   SNIPSITE_PUBLISH  a command run after a task that ended with status 0,
-#                     given the task's site folders (relative to the export
-#                     folder) as arguments: each task publishes its own sites
+#   SNIPSITE_PUBLISH  a shell command line run from the project folder after
+#                     a task that ended with status 0, with "--site FOLDERING"
+#                     appended for each of the task's sites: each task
+#                     publishes its own sites, for example
+#                     SNIPSITE_PUBLISH='scripts/publish.sh --cache-control
+#                     "public, max-age=86400" . gcs'
 #
 # The working folder is the project folder (sbatch --chdir). The script ends
 # with the task's exit status: 0, 1, 2, 3, or 143 when Slurm stopped it.
@@ -50,8 +53,10 @@ if [[ $status == 0 && -n "${SNIPSITE_PUBLISH:-}" ]]; then
   # The task's sites are the folderings of its site lines.
   mapfile -t sites < <(sed -n 's/^\[\(.*\)\] Bucket: .* | Name: .* | Articles: [0-9]*$/\1/p' \
     "$logs/task-$task.out")
-  if ((${#sites[@]} > 0)); then
-    ${SNIPSITE_PUBLISH} "${sites[@]}" || status=$?
+  args=()
+  for site in "${sites[@]}"; do args+=(--site "$site"); done
+  if ((${#args[@]} > 0)); then
+    bash -c "$SNIPSITE_PUBLISH"' "$@"' snipsite-publish "${args[@]}" || status=$?
   fi
 fi
 echo "$status" >"$logs/task-$task.status"

@@ -14,6 +14,7 @@
 #include "batch/plan_file.h"
 #include "batch/planner.h"
 #include "batch/task_ranges.h"
+#include "exporter/run_mark.h"
 #include "main/config.h"
 #include "main/direct_mode.h"
 #include "main/export_run.h"
@@ -49,6 +50,17 @@ int plan(Config config, const BatchCommandLine& flags) {
     return stoppedStatus();
   }
   outcome.plan.configSplitSize = configSplitSize;
+  // The batch is one run: the plan marks it, and every task gives its
+  // manifests the plan's name, so that publishing after any task, or after
+  // all of them, finds exactly the batch's finished sites.
+  if (keepsManifests(config)) {
+    outcome.plan.run = markRun(config);
+    if (outcome.plan.run.empty()) {
+      fatal(
+          "Error: the run could not be marked, so no site it exports could be published; no "
+          "plan was written");
+    }
+  }
   if (Status written = writePlanFile(output, outcome.plan); !written) {
     fatal("Error writing the plan: " + written.error().message);
   }
@@ -107,6 +119,13 @@ int runTask(Config config, const BatchCommandLine& flags) {
   writeStdout(directSummary(config, plan.createCsv) + taskLine(flags, range, plan.csvRows));
   if (range.count == 0) return 0;
 
+  // A plan made while the project kept no manifests has no run to give
+  // them: its sites could never be told from an older run's.
+  if (keepsManifests(config) && plan.run.empty()) {
+    fatal("Error: the plan " + planPath +
+          " names no run, and config.json now keeps manifests; make a new plan");
+  }
+  config.Export.Run = plan.run;
   ExportScope scope;
   scope.firstMapping = range.first;
   scope.mappingCount = range.count;

@@ -40,9 +40,12 @@ struct Plan {
   int64_t csvSize = 0;
   uint64_t csvDigest = 0;
   size_t csvRows = 0;
-  int64_t splitSize = 0;                // the split size the chunks were cut by
-  int64_t configSplitSize = 0;          // config.json's split_size then
-  int64_t batchSize = 0;                // config.json's memory.batch_size then
+  int64_t splitSize = 0;        // the split size the chunks were cut by
+  int64_t configSplitSize = 0;  // config.json's split_size then
+  int64_t batchSize = 0;        // config.json's memory.batch_size then
+  // The name of the run the plan marked (decimal digits), which every
+  // task's manifests carry; "" when the project keeps no manifests.
+  std::string run;
   std::vector<PlanDatabase> databases;  // in stream order
   std::vector<PlanRow> rows;            // rows 0 to rows.size()-1; the others are skipped
   int64_t totalArticles = 0;

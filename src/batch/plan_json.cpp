@@ -180,6 +180,8 @@ std::string planToJson(const Plan& plan) {
   writer.Int64(plan.configSplitSize);
   writeKey(writer, "batch_size");
   writer.Int64(plan.batchSize);
+  writeKey(writer, "run");
+  writeString(writer, plan.run);
   writeKey(writer, "databases");
   writer.StartArray();
   for (const PlanDatabase& db : plan.databases) {
@@ -262,6 +264,14 @@ Result<Plan> planFromJson(std::string_view json) {
   plan.splitSize = *splitSize;
   plan.configSplitSize = *configSplitSize;
   plan.batchSize = *batchSize;
+  // The run's name goes into every manifest a task writes, and from there
+  // into what publishing compares: nothing but the mark's digits.
+  Result<std::string> run = text(document, "run");
+  if (!run) return std::unexpected(run.error());
+  if (run->find_first_not_of("0123456789") != std::string::npos) {
+    return fail("\"run\" is not decimal digits");
+  }
+  plan.run = *run;
 
   Result<const Value*> databases = member(document, "databases");
   if (!databases) return std::unexpected(databases.error());

@@ -218,8 +218,10 @@ RunReport runExport(Config config, const std::string& createCsv, const ExportSco
   }
   const size_t mappingEnd = std::min(
       mappings->size(), scope.firstMapping + std::min(scope.mappingCount, mappings->size()));
-  // The manifests of this run's sites carry its name.
-  const bool unmarked = keepsManifests(config) && (config.Export.Run = markRun(config)).empty();
+  // The manifests of this run's sites carry its name. A scope is part of a
+  // run marked by whoever cut the rows, and is given its name.
+  const bool unmarked =
+      scope.wholeRun && keepsManifests(config) && (config.Export.Run = markRun(config)).empty();
 
   ArticleQueue queue(static_cast<size_t>(config.Memory.BatchSize));
   ResultChannel result;

@@ -20,7 +20,9 @@ struct ExportScope {
   // The "Found" and streaming lines before the sites, the SKIPPED lines, the
   // total and the closing lines after them. Without them the stream ends as
   // soon as the last row of the scope is exported: whoever cut the rows
-  // into scopes prints the lines about all of them.
+  // into scopes prints the lines about all of them. Only a whole run marks
+  // itself (run.json) when manifests are kept; a scope's manifests carry
+  // the name in config.Export.Run.
   bool wholeRun = true;
 };
 

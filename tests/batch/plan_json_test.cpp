@@ -18,6 +18,7 @@ Plan samplePlan() {
   plan.splitSize = 100;
   plan.configSplitSize = 0;
   plan.batchSize = 50;
+  plan.run = "1797553887615717293";
   plan.databases = {{"a.db", {630784, 1797553887615717293, 4}, std::nullopt},
                     {"b.sqlite", {4096, -5, 0}, FileFingerprint{8272, 17, 3}}};
   plan.rows = {{"a.db", 10, 100}, {"a.db", 250, 100}, {"b.sqlite", 1, 7}};
@@ -36,6 +37,7 @@ TEST(PlanJson, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->splitSize, plan.splitSize);
   EXPECT_EQ(read->configSplitSize, plan.configSplitSize);
   EXPECT_EQ(read->batchSize, plan.batchSize);
+  EXPECT_EQ(read->run, plan.run);
   ASSERT_EQ(read->databases.size(), 2u);
   EXPECT_EQ(read->databases[0].name, "a.db");
   EXPECT_EQ(read->databases[0].file, plan.databases[0].file);
@@ -77,6 +79,10 @@ TEST(PlanJson, RefusesPlansThatCannotBeFollowed) {
       {"\"skipped_rows\": 1", "\"skipped_rows\": 2", "do not make the 4 rows"},
       {"\"rows\": 4", "\"rows\": 2", "more rows are planned"},
       {"\"split_size\": 100", "\"split_size\": 0", "below 1"},
+      // The run's name reaches every manifest and what publishing compares.
+      {"\"run\": \"1797553887615717293\"", "\"run\": \"17975/../x\"", "not decimal digits"},
+      {"\"run\": \"1797553887615717293\"", "\"run\": 1797553887615717293", "not a string"},
+      {"\"run\": \"1797553887615717293\",", "", "\"run\" is missing"},
       {"\"split_size\": 100", "\"split_size\": 1e2", "not an integer"},
       {"\"batch_size\": 50", "\"batch_size\": -1", "below 0"},
       {"\"counter\": 4", "\"counter\": 4294967296", "32 bits"},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,99 @@ TEST(ConcurrentSitesProgram, SitesSideBySidePrintExitAndWriteAsOneAtATime) {
   }
 }
 
-// With manifests and export.remove_stale, three sites side by side leave
-// the same manifests and remove the same files as one at a time: that case
-// belongs here once sites keep manifests.
+// The files of an export folder, with the manifests' folder apart: each
+// manifest (and run.json) without its run's name and its files'
+// modification times, which differ from run to run.
+struct ManifestedFiles {
+  Files site;
+  Files manifests;
+};
+
+ManifestedFiles splitManifests(Files files) {
+  static const std::regex run("\"run\": \"[0-9]+\"");
+  static const std::regex modified("\"modified_ns\": -?[0-9]+");
+  ManifestedFiles split;
+  for (auto& [path, bytes] : files) {
+    if (path.starts_with(".snipsite/")) {
+      split.manifests[path] = std::regex_replace(std::regex_replace(bytes, run, "\"run\": \"\""),
+                                                 modified, "\"modified_ns\": 0");
+    } else {
+      split.site[path] = std::move(bytes);
+    }
+  }
+  return split;
+}
+
+TEST(ConcurrentSitesProgram, SitesSideBySideKeepTheManifestsAndRemoveTheStaleFilesOfOneAtATime) {
+  // A dozen rows over two databases; the eighth writes the third's folder,
+  // which therefore loses no stale file.
+  std::vector<std::string> folderings;
+  for (int i = 1; i <= 12; ++i) folderings.push_back("site-" + std::to_string(i == 8 ? 3 : i));
+  Project project;
+  prepare(project, folderings);
+  project.addArticles("a.db", 1, 400);
+  project.addArticles("b.db", 401, 200);
+  const auto configure = [&](int split, int concurrentSites) {
+    project.writeConfig(R"({"data_folder": "data", "export_folder": "export", "split_size": )" +
+                        std::to_string(split) + R"(, "worker_count": 2, "random_seed": 7,
+        "memory": {"batch_size": 50}, "export": {"generate_sitemap": true, "remove_stale": true,
+        "concurrent_sites": )" +
+                        std::to_string(concurrentSites) + "}}");
+  };
+  struct Runs {
+    Outcome first;   // sites of 50 articles
+    Outcome second;  // then of 45: every site loses pages to the one before
+    ManifestedFiles firstFiles;
+    ManifestedFiles secondFiles;
+  };
+  const auto exportWith = [&](int concurrentSites) {
+    fs::remove_all(project.path("export"));
+    Runs runs;
+    configure(50, concurrentSites);
+    runs.first.run = project.run();
+    runs.firstFiles = splitManifests(exportedFiles(project));
+    configure(45, concurrentSites);
+    runs.second.run = project.run();
+    runs.secondFiles = splitManifests(exportedFiles(project));
+    return runs;
+  };
+  const Runs reference = exportWith(1);
+  ASSERT_EQ(reference.second.run.status, 3) << reference.second.run.err;
+  // site-1 keeps articles 1 to 45 of 50; site-2 now holds 46 to 90 of 51
+  // to 100; site-3's folder is shared and keeps everything.
+  EXPECT_NE(reference.second.run.out.find(
+                "  Removed 5 stale files\nExport completed for bucket: bucket-1 (site-1)"),
+            std::string::npos)
+      << reference.second.run.out;
+  EXPECT_NE(reference.second.run.out.find(
+                "  Removed 10 stale files\nExport completed for bucket: bucket-2 (site-2)"),
+            std::string::npos);
+  EXPECT_EQ(reference.second.run.out.find(
+                "  Removed 15 stale files\nExport completed for bucket: bucket-3 (site-3)"),
+            std::string::npos);
+  EXPECT_FALSE(reference.secondFiles.site.contains("site-1/article-46.html"));
+  EXPECT_TRUE(reference.secondFiles.site.contains("site-3/article-101.html"));
+  EXPECT_TRUE(reference.secondFiles.manifests.contains(".snipsite/site-12/manifest.json"));
+
+  const Runs sideBySide = exportWith(3);
+  const auto expectSame = [](const Outcome& outcome, const ManifestedFiles& files,
+                             const Outcome& expected, const ManifestedFiles& expectedFiles) {
+    EXPECT_EQ(outcome.run.status, expected.run.status);
+    EXPECT_EQ(outcome.run.out, expected.run.out);
+    EXPECT_EQ(withoutTimeStamp(outcome.run.err), withoutTimeStamp(expected.run.err));
+    EXPECT_EQ(files.site.size(), expectedFiles.site.size());
+    EXPECT_TRUE(files.site == expectedFiles.site);
+    EXPECT_EQ(files.manifests, expectedFiles.manifests);
+  };
+  {
+    SCOPED_TRACE("first export");
+    expectSame(sideBySide.first, sideBySide.firstFiles, reference.first, reference.firstFiles);
+  }
+  {
+    SCOPED_TRACE("after the new split size");
+    expectSame(sideBySide.second, sideBySide.secondFiles, reference.second, reference.secondFiles);
+  }
+}
 
 TEST(ConcurrentSitesProgram, AFailingDatabaseEndsTheRunAfterTheSameSites) {
   Project project;
