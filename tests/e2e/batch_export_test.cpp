@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/project.h"
@@ -180,6 +184,126 @@ TEST(BatchExport, RowsLeftWithoutArticlesAreSkippedByThePlanAndByNoTask) {
     EXPECT_TRUE(exportedFiles(project) == one.files) << "tasks " << tasks;
     fs::remove_all(project.path("export"));
   }
+}
+
+// Site files by path, and the manifests' folder apart with each file (a
+// manifest or run.json) as it reads without its run's name and its files'
+// modification times.
+struct ManifestedExport {
+  Files site;
+  Files manifests;
+  std::set<std::string> runs;  // the names the manifests and run.json carry
+};
+
+ManifestedExport manifestedExport(const Project& project) {
+  static const std::regex run("\"run\": \"([0-9]*)\"");
+  static const std::regex modified("\"modified_ns\": -?[0-9]+");
+  ManifestedExport split;
+  for (auto& [path, bytes] : exportedFiles(project)) {
+    if (!path.starts_with(".snipsite/")) {
+      split.site[path] = std::move(bytes);
+      continue;
+    }
+    std::smatch match;
+    if (std::regex_search(bytes, match, run)) split.runs.insert(match[1]);
+    split.manifests[path] = std::regex_replace(std::regex_replace(bytes, run, "\"run\": \"\""),
+                                               modified, "\"modified_ns\": 0");
+  }
+  return split;
+}
+
+std::map<std::string, fs::file_time_type> modificationTimes(const Project& project) {
+  std::map<std::string, fs::file_time_type> times;
+  for (const auto& entry : fs::recursive_directory_iterator(project.path("export"))) {
+    if (entry.is_regular_file()) {
+      times[fs::relative(entry.path(), project.path("export")).generic_string()] =
+          entry.last_write_time();
+    }
+  }
+  return times;
+}
+
+TEST(BatchExport, TasksKeepTheManifestsOfOneRunUnderThePlansNameAndLeaveUnchangedFilesAlone) {
+  Project project;
+  prepare(project);
+  // prepare()'s configuration, with stale files removed.
+  const auto configure = [&](int split) {
+    project.writeConfig(R"({"data_folder": "data", "export_folder": "export", "split_size": )" +
+                        std::to_string(split) + R"(, "random_seed": 42,
+        "export": {"generate_sitemap": true, "remove_stale": true}, "memory": {"batch_size": 3}})");
+  };
+  // Both exports begin where one run at another split size left the
+  // folder, so that every site has stale pages to remove.
+  const auto exportAtSplit4 = [&] {
+    fs::remove_all(project.path("export"));
+    configure(4);
+    ASSERT_EQ(project.run().status, 3);
+    configure(5);
+  };
+  exportAtSplit4();
+  const RunResult whole = project.run();
+  ASSERT_EQ(whole.status, 3) << whole.err;
+  ASSERT_NE(whole.out.find("  Removed "), std::string::npos) << whole.out;
+  const ManifestedExport one = manifestedExport(project);
+
+  exportAtSplit4();
+  const RunResult plan = runBatch(project, {"plan", "-o", "plan.json"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  std::smatch planned;
+  const std::string planText = project.read("plan.json");
+  ASSERT_TRUE(std::regex_search(planText, planned, std::regex("\"run\": \"([0-9]+)\"")));
+  const std::string planRun = planned[1];
+  const fs::file_time_type marked = fs::last_write_time(project.path("export/.snipsite/run.json"));
+  const auto runTasks = [&] {
+    std::string sites;
+    for (int task = 0; task < 3; ++task) {
+      const RunResult run = runBatch(
+          project, {"run", "-plan", "plan.json", "-task", std::to_string(task), "-tasks", "3"});
+      EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
+      sites += siteLines(run.out);
+    }
+    return sites;
+  };
+  EXPECT_EQ(runTasks(), siteLines(whole.out));
+  const ManifestedExport tasks = manifestedExport(project);
+  EXPECT_TRUE(tasks.site == one.site);
+  EXPECT_EQ(tasks.manifests, one.manifests);
+  // The plan marked the run; every task's manifests carry its name and no
+  // task wrote the mark again.
+  EXPECT_EQ(tasks.runs, std::set<std::string>{planRun});
+  EXPECT_EQ(fs::last_write_time(project.path("export/.snipsite/run.json")), marked);
+
+  // The same plan's tasks again: every site file is already as they would
+  // write it. (The folder that rows 3 and 6 share holds each row's site in
+  // turn, so any re-run, in one process too, writes it again.)
+  const auto before = modificationTimes(project);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  runTasks();
+  const auto after = modificationTimes(project);
+  for (const auto& [path, time] : before) {
+    if (path.starts_with(".snipsite/") || path.starts_with("site-3/")) continue;
+    EXPECT_TRUE(after.contains(path) && after.at(path) == time) << path;
+  }
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(manifestedExport(project).site == one.site);
+}
+
+TEST(BatchExport, APlanMadeWithoutManifestsIsRefusedOnceTheProjectKeepsThem) {
+  Project project;
+  prepare(project);
+  ASSERT_EQ(runBatch(project, {"plan", "-o", "plan.json"}).status, 0);
+  EXPECT_FALSE(project.exists("export/.snipsite/run.json"));
+  std::string config = project.read("config.json");
+  config.replace(config.find("\"generate_sitemap\": true"), 24,
+                 "\"generate_sitemap\": true, \"manifest\": true");
+  project.writeConfig(config);
+  const RunResult run =
+      runBatch(project, {"run", "-plan", "plan.json", "-task", "0", "-tasks", "2"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("names no run, and config.json now keeps manifests; make a new plan"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(project.exists("export"));
 }
 
 TEST(BatchExport, APlanThatNoLongerMatchesIsRefusedNamingWhatChanged) {
