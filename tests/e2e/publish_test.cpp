@@ -70,15 +70,18 @@ void exportProject(const Project& project) {
   ASSERT_EQ(result.status, 0) << result.out << result.err;
 }
 
-// publish.sh OPTIONS PROJECT REMOTE -- -v, run from the project folder.
+// publish.sh OPTIONS PROJECT REMOTE AFTER -- -v, run from the project
+// folder.
 RunResult publish(const Project& project, const std::string& remote,
-                  const std::vector<std::string>& options = {}) {
+                  const std::vector<std::string>& options = {},
+                  const std::vector<std::string>& after = {}) {
   std::vector<std::string> all = {(kSource / "scripts/publish.sh").string()};
   all.insert(all.end(), options.begin(), options.end());
-  for (const std::string& arg :
-       {project.root().string(), remote, std::string("--"), std::string("-v")}) {
-    all.push_back(arg);
-  }
+  all.push_back(project.root().string());
+  all.push_back(remote);
+  all.insert(all.end(), after.begin(), after.end());
+  all.push_back("--");
+  all.push_back("-v");
   return testing_support::runProgram("/bin/bash", all, project.root());
 }
 
@@ -179,6 +182,41 @@ TEST(Publish, EachSyncSendsOnlyWhatTheExportChangedAndDeletesWhatASiteNoLongerHa
             std::string::npos)
       << resplit.err;
   EXPECT_TRUE(fs::exists(remote.path() / "b3/article-15.html"));
+}
+
+TEST(Publish, SitesNamedBySitePublishOnlyTheirRows) {
+  SKIP_WITHOUT_RCLONE();
+  Project project;
+  TempDir remote;
+  hermeticRclone(remote.path());
+  setenv("RCLONE_CONFIG_SITES_TYPE", "alias", 1);
+  setenv("RCLONE_CONFIG_SITES_REMOTE", remote.path().c_str(), 1);
+  prepare(project, 7);
+  exportProject(project);
+
+  // A name that no row has publishes nothing, wherever it stands.
+  const RunResult misspelt = publish(project, "sites", {"--site", "one"}, {"--site", "tow"});
+  EXPECT_EQ(misspelt.status, 1);
+  EXPECT_NE(misspelt.err.find("publish: no row of CREATE.csv has foldering tow"), std::string::npos)
+      << misspelt.err;
+  EXPECT_TRUE(fs::is_empty(remote.path()));
+
+  // As a batch task appends its sites: after the remote.
+  const RunResult two = publish(project, "sites", {}, {"--site", "two", "--site", "three"});
+  ASSERT_EQ(two.status, 0) << two.out << two.err;
+  EXPECT_FALSE(fs::exists(remote.path() / "b1"));
+  EXPECT_EQ(contents(remote.path() / "b2"), contents(project.path("export/two")));
+  EXPECT_EQ(contents(remote.path() / "b3"), contents(project.path("export/three")));
+
+  // A named row the last run did not finish is still passed over.
+  prepare(project, 10);
+  exportProject(project);
+  const RunResult unfinished = publish(project, "sites", {"--site", "three"});
+  EXPECT_EQ(unfinished.status, 1);
+  EXPECT_NE(unfinished.err.find("skipping row 3 (three): the last export run did not finish it"),
+            std::string::npos)
+      << unfinished.err;
+  EXPECT_EQ(transfers(unfinished).copied, std::set<std::string>{});
 }
 
 // The local S3 server, on a port the system picks; stopped when done.
