@@ -1,6 +1,5 @@
 #include "batch/batch_app.h"
 
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,8 @@
 #include "main/direct_mode.h"
 #include "main/export_run.h"
 #include "main/mappings.h"
+#include "main/program_start.h"
 #include "main/project_config.h"
-#include "main/project_root.h"
 #include "main/read_file.h"
 #include "main/run_report.h"
 #include "main/template_catalogue.h"
@@ -137,14 +136,7 @@ int runTask(Config config, const BatchCommandLine& flags) {
 }  // namespace
 
 int runBatch(int argc, char** argv) {
-  // From here on, Ctrl-C and SIGTERM stop the run between two files.
-  interrupt::installHandlers();
-  std::set_terminate(
-      [] { fatal("Error: the export failed unexpectedly: an error was not handled"); });
-  setProjectRoot(findProjectRoot(runningProgramPath(), currentWorkingFolder()));
-
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  const std::vector<std::string> args = startProgram(argc, argv);
   const BatchCommandLineOutcome commandLine = parseBatchCommandLine(args);
   if (commandLine.kind == BatchCommandLineOutcome::Kind::Help) {
     writeStderr(commandLine.stderrText);
