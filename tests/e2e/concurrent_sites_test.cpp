@@ -279,24 +279,40 @@ TEST(ConcurrentSitesProgram, AStopPrintsTheFinishedSitesInTurnAndNamesEveryUnfin
       EXPECT_TRUE(printed[i].completed) << printed[i].name;
     }
   }
+  // Every site begun and left without its index is named; a site whose
+  // last file was written just as the stop came may be named too, since the
+  // run cannot tell that nothing was left for it to do; a site never begun
+  // is not named. The names follow the rows' order.
+  const auto mentioned = [&](const std::string& name) {
+    for (const char* after : {" ", ",", "\n"}) {
+      if (stopped.err.find(" " + name + after) != std::string::npos) return true;
+    }
+    return false;
+  };
   std::vector<std::string> unfinished;
+  std::vector<std::string> named;
   for (const std::string& name : rows) {
     const bool begun = project.exists("export/" + name);
     const bool complete = project.exists("export/" + name + "/index.html");
     if (begun && !complete) unfinished.push_back(name);
+    if (mentioned(name)) {
+      EXPECT_TRUE(begun) << name << " is named but was never begun: " << stopped.err;
+      named.push_back(name);
+    } else {
+      EXPECT_FALSE(begun && !complete) << name << " is unfinished but not named: " << stopped.err;
+    }
   }
-  ASSERT_FALSE(unfinished.empty());
-  std::string named = unfinished.size() == 1 ? "site " : "sites ";
-  for (size_t i = 0; i < unfinished.size(); ++i) {
-    if (i > 0) named += i + 1 == unfinished.size() ? " and " : ", ";
-    named += unfinished[i];
+  ASSERT_FALSE(named.empty()) << stopped.err;
+  std::string list = named.size() == 1 ? "site " : "sites ";
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) list += i + 1 == named.size() ? " and " : ", ";
+    list += named[i];
   }
-  EXPECT_EQ(stopped.err, "Export interrupted: " + named +
-                             (unfinished.size() == 1 ? " is" : " are") +
+  EXPECT_EQ(stopped.err, "Export interrupted: " + list + (named.size() == 1 ? " is" : " are") +
                              " incomplete; run again to complete " +
-                             (unfinished.size() == 1 ? "it" : "them") + ".\n");
+                             (named.size() == 1 ? "it" : "them") + ".\n");
   if (!printed.back().completed) {
-    EXPECT_EQ(printed.back().name, unfinished.front());
+    EXPECT_EQ(printed.back().name, named.front());
   }
 
   const RunResult again = project.run();
