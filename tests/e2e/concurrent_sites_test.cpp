@@ -302,17 +302,26 @@ TEST(ConcurrentSitesProgram, AStopPrintsTheFinishedSitesInTurnAndNamesEveryUnfin
       EXPECT_FALSE(begun && !complete) << name << " is unfinished but not named: " << stopped.err;
     }
   }
-  ASSERT_FALSE(named.empty()) << stopped.err;
-  std::string list = named.size() == 1 ? "site " : "sites ";
-  for (size_t i = 0; i < named.size(); ++i) {
-    if (i > 0) list += i + 1 == named.size() ? " and " : ", ";
-    list += named[i];
-  }
-  EXPECT_EQ(stopped.err, "Export interrupted: " + list + (named.size() == 1 ? " is" : " are") +
-                             " incomplete; run again to complete " +
-                             (named.size() == 1 ? "it" : "them") + ".\n");
-  if (!printed.back().completed) {
-    EXPECT_EQ(printed.back().name, named.front());
+  if (named.empty()) {
+    // On few processors the two finished sites may have been the only
+    // ones under way: the stop then came between sites.
+    EXPECT_TRUE(unfinished.empty()) << stopped.err;
+    EXPECT_TRUE(printed.back().completed) << stopped.out;
+    EXPECT_EQ(stopped.err,
+              "Export interrupted between two sites: no site is incomplete; run again to complete "
+              "the export.\n");
+  } else {
+    std::string list = named.size() == 1 ? "site " : "sites ";
+    for (size_t i = 0; i < named.size(); ++i) {
+      if (i > 0) list += i + 1 == named.size() ? " and " : ", ";
+      list += named[i];
+    }
+    EXPECT_EQ(stopped.err, "Export interrupted: " + list + (named.size() == 1 ? " is" : " are") +
+                               " incomplete; run again to complete " +
+                               (named.size() == 1 ? "it" : "them") + ".\n");
+    if (!printed.back().completed) {
+      EXPECT_EQ(printed.back().name, named.front());
+    }
   }
 
   const RunResult again = project.run();
