@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 cores=$(nproc)
 
+# SNIPSITE_SQLITE_LIBRARY may name a libsqlite3.a another build made: the
+# library is built without the fuzzing flags anyway.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSNIPSITE_FUZZ=ON -DSNIPSITE_TESTS=OFF -DSNIPSITE_BENCH=OFF >/dev/null
+  -DSNIPSITE_FUZZ=ON -DSNIPSITE_TESTS=OFF -DSNIPSITE_BENCH=OFF \
+  -DSNIPSITE_SQLITE_LIBRARY="${SNIPSITE_SQLITE_LIBRARY:-}" >/dev/null
 cmake --build build-fuzz -j "$cores"
 
 mkdir -p build-fuzz/artifacts
