@@ -123,7 +123,11 @@ Result<ManifestEntry> parseEntry(const Value& value, size_t index) {
 
 Result<Manifest> parseManifest(std::string_view json) {
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseFullPrecisionFlag>(json.data(), json.size());
+  // A manifest is read from disk and may hold anything: the parser keeps
+  // its own stack, so no nesting runs out of the thread's, and numbers are
+  // read the quick way (every number the manifest knows is an integer; the
+  // library's precise conversion reads out of bounds on some long ones).
+  document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
   if (document.HasParseError()) {
     return fail(std::string("not JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                 " at offset " + std::to_string(document.GetErrorOffset()));

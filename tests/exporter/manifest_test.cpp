@@ -90,6 +90,13 @@ TEST(ManifestFormat, TheReaderRefusesWhatItCannotTrust) {
       {with(R"({"path": "a.html", "size": 1, "modified_ns": 2, "hash": "ABC", "type": ""})"),
        "not a content hash"},
       {with(R"({"path": "a.html", "size": 1, "modified_ns": 2, "type": ""})"), "no \"hash\""},
+      // A number of many digits with a long exponent, which a precise
+      // conversion of the JSON library reads out of bounds.
+      {R"({"format": 440.000000000000000000000003e-0000000000000000000000000000000343})",
+       "\"format\" is not an integer"},
+      // Nesting far deeper than a thread's stack could follow by recursion.
+      {R"({"format": 1, "run": )" + std::string(200000, '[') + std::string(200000, ']') + "}",
+       "\"run\" is not a string"},
   };
   for (const Case& c : cases) {
     Result<Manifest> read = parseManifest(c.json);
