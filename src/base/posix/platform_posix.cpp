@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/interrupt.h"
@@ -229,7 +230,15 @@ uint64_t physicalMemory() {
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
-void releaseFreeMemory() { ::malloc_trim(0); }
+void releaseFreeMemory() {
+  // The C library sets its heap up at its first use, without a lock. Where
+  // another allocator serves every allocation, the first trim is that first
+  // use, and two threads trimming for the first time at once (sites side by
+  // side that end together) meet in a half-made heap: trims take turns.
+  static std::mutex turn;
+  std::lock_guard lock(turn);
+  ::malloc_trim(0);
+}
 
 unsigned usableProcessorCount() {
   cpu_set_t set;
